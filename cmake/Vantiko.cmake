@@ -1,0 +1,55 @@
+# One static library per subsystem folder, made of every .cpp in it; the folder's CMakeLists names
+# what it links. Files are globbed so that adding a source file needs no edit here.
+function(vantiko_library name)
+  cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE;INCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(ex ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${ARG_LINK})
+    target_include_directories(${name} INTERFACE ${ARG_INCLUDE})
+  endif()
+endfunction()
+
+# Every <name>_test.cpp of the calling folder becomes one GoogleTest executable in build/tests/<folder>.
+function(vantiko_tests)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src ${tests})
+    get_filename_component(base ${src} NAME_WE)
+    set(target ${folder}_${base})
+    add_executable(${target} ${src})
+    target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${target} PRIVATE
+      TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
+    gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${folder} TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# A parser fuzz target: <source> defines LLVMFuzzerTestOneInput. In every build it is linked with a
+# small driver and run as a test over its corpus (seeds and kept findings); with clang and
+# VANTIKO_FUZZ=ON it is also built as a libFuzzer binary (scripts/fuzz).
+option(VANTIKO_FUZZ "Build libFuzzer targets (clang only)" OFF)
+function(vantiko_fuzz_target name source corpus)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  add_executable(${name}_replay ${source} ${CMAKE_SOURCE_DIR}/tests/fuzz_replay.cpp)
+  target_link_libraries(${name}_replay PRIVATE ${ARG_LINK})
+  set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
+  add_test(NAME fuzz.${name}.corpus COMMAND ${name}_replay ${corpus})
+  if(VANTIKO_FUZZ)
+    add_executable(${name}_fuzz ${source})
+    target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name}_fuzz PRIVATE ${ARG_LINK})
+    set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endif()
+endfunction()

@@ -1,0 +1,23 @@
+#pragma once
+// The launcher's local folders and two file helpers.
+
+#include <string>
+
+namespace install {
+
+// Folder of the running executable (/proc/self/exe), ending in "/".
+std::string GetModuleDir();
+// $TMPDIR when set and not empty, else "/tmp"; always ending in "/".
+std::string GetTempDir();
+// $XDG_DATA_HOME, else $HOME/.local/share; created when missing; no trailing "/". Empty when neither
+// can be found.
+std::string GetAppDataDir();
+
+// Creates the folder and every missing parent. Always true: failures show later, when writing fails.
+bool CreateDirectoryTree(const std::string& path);
+
+// Deletes the file, making up to three attempts one second apart, each failure reported as a diagnostic
+// line. Always true; a file that cannot be deleted stays. The pause is a parameter for tests.
+bool DeleteFileWithRetry(const std::string& path, unsigned pause_ms = 1000);
+
+}  // namespace install

@@ -1,0 +1,68 @@
+#pragma once
+// Starting, finding, waiting for and terminating processes.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct SpawnOptions {
+  std::string working_dir;   // empty: the caller's
+  bool new_session = true;   // setsid: the child outlives the launcher and its terminal
+};
+
+// Starts `path` with `args` (argv[1..]) through posix_spawn, no shell. No descriptor but 0, 1 and 2 is
+// inherited. The child is reaped automatically (the launcher never leaves zombies), so the returned id
+// is only for identification. Returns -1 when the start failed (missing file, not executable...).
+pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args, const SpawnOptions& options = {});
+
+// Like SpawnProcess, but the caller keeps the child: WaitForExit reports its exit status and reaps it.
+class ChildProcess {
+ public:
+  static ChildProcess Spawn(const std::string& path, const std::vector<std::string>& args,
+                            const SpawnOptions& options = {});
+  ChildProcess() = default;
+  ChildProcess(ChildProcess&&) noexcept;
+  ChildProcess& operator=(ChildProcess&&) noexcept;
+  ~ChildProcess();  // closes the pidfd; a still-running child is left running and reaped by no one else
+  bool valid() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Exit code (or 128 + signal) once ended within the time-out; -1 when still running or on failure.
+  int WaitForExit(std::chrono::milliseconds timeout);
+
+ private:
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+};
+
+struct ProcessEntry {
+  pid_t pid;
+  std::string image_name;  // base name of /proc/<pid>/exe, else of the first word of its cmdline
+};
+
+// Every process visible in /proc, in ascending process id.
+std::vector<ProcessEntry> SnapshotProcesses();
+
+// A process opened through pidfd_open: the Windows OpenProcess / WaitForSingleObject / TerminateProcess
+// trio. Closing happens in the destructor.
+class ProcessHandle {
+ public:
+  static ProcessHandle Open(pid_t pid);  // invalid when it cannot be opened
+  ProcessHandle() = default;
+  ProcessHandle(ProcessHandle&&) noexcept;
+  ProcessHandle& operator=(ProcessHandle&&) noexcept;
+  ~ProcessHandle();
+  bool valid() const { return fd_ >= 0; }
+  // True when the process ended within the time-out.
+  bool WaitForExit(std::chrono::milliseconds timeout) const;
+  // SIGKILL through the pidfd; false when it could not be signalled.
+  bool Terminate() const;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform
