@@ -1,8 +1,8 @@
-# One static library per subsystem folder, made of every .cpp in it; the folder's CMakeLists names
+# One static library per subsystem folder, made of every .cpp in it and its sub-folders; the folder's CMakeLists names
 # what it links. Files are globbed so that adding a source file needs no edit here.
 function(vantiko_library name)
   cmake_parse_arguments(ARG "" "" "LINK;EXCLUDE;INCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(ex ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
