@@ -1,0 +1,108 @@
+#include "install/local_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/diagnostics.h"
+
+namespace install {
+namespace {
+
+bool PathExists(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0;
+}
+
+// The environment variable's value when it is set and not empty.
+std::string_view EnvValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string_view(value) : std::string_view();
+}
+
+}  // namespace
+
+std::string GetModuleDir() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<size_t>(n));
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  size_t slash = buffer.rfind('/');
+  return slash == std::string::npos ? std::string() : buffer.substr(0, slash + 1);
+}
+
+std::string GetTempDir() {
+  std::string dir(EnvValue("TMPDIR"));
+  if (dir.empty()) dir = "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string GetAppDataDir() {
+  std::string dir(EnvValue("XDG_DATA_HOME"));
+  // The base-directory rules ignore a relative value, as if it were not set.
+  if (dir.empty() || dir.front() != '/') {
+    std::string_view home = EnvValue("HOME");
+    if (home.empty()) return std::string();
+    dir = std::string(home) + "/.local/share";
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  CreateDirectoryTree(dir);
+  return dir;
+}
+
+bool CreateDirectoryTree(const std::string& path) {
+  // Walks up to the first existing ancestor, then creates the missing folders from the top down. A loop
+  // over prefix lengths rather than recursion over copies, so that a path of many separators costs
+  // neither stack nor quadratic copying.
+  std::vector<size_t> missing;
+  std::string prefix = path;  // prefix.c_str() is cut to the length under test by a NUL
+  size_t length = path.size();
+  while (length > 0) {
+    prefix[length] = '\0';
+    bool exists = PathExists(prefix.c_str());
+    prefix[length] = path[length];
+    if (exists) break;
+    missing.push_back(length);
+    size_t slash = path.rfind('/', length - 1);
+    if (slash == std::string::npos) break;
+    length = slash;
+  }
+  // Failures are not examined: a folder that could not be made shows when writing into it fails.
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    prefix[*it] = '\0';
+    ::mkdir(prefix.c_str(), 0777);
+    prefix[*it] = path[*it];
+  }
+  return true;
+}
+
+bool DeleteFileWithRetry(const std::string& path, unsigned pause_ms) {
+  struct stat st;
+  // lstat: a dangling symbolic link is still an entry to remove.
+  if (::lstat(path.c_str(), &st) != 0) return true;
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (::unlink(path.c_str()) == 0) return true;
+    int error = errno;
+    if (error == ENOENT) return true;  // removed by someone else meanwhile
+    platform::OutputDebugString("删除文件失败！【" + path + "】 error【" + std::to_string(error) + "】");
+    // A deliberate pause before the next attempt, so that whoever holds the file can let it go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+  }
+  return true;
+}
+
+}  // namespace install

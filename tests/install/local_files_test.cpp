@@ -1,0 +1,146 @@
+#include "install/local_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets (or, with nullopt, unsets) an environment variable for the scope and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class LocalFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantiko-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  std::string root_;
+};
+
+TEST(LocalFolders, TempDirFollowsTmpdirAndEndsInSlash) {
+  struct Case {
+    std::optional<std::string> tmpdir;
+    const char* expected;
+  };
+  for (const Case& c : {Case{std::nullopt, "/tmp/"}, Case{"", "/tmp/"}, Case{"/var/x", "/var/x/"},
+                        Case{"/var/x/", "/var/x/"}}) {
+    ScopedEnv env("TMPDIR", c.tmpdir);
+    EXPECT_EQ(install::GetTempDir(), c.expected) << c.tmpdir.value_or("(unset)");
+  }
+}
+
+TEST(LocalFolders, ModuleDirIsTheFolderOfThisExecutable) {
+  std::string dir = install::GetModuleDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_TRUE(fs::is_regular_file(dir + "install_local_files_test"));
+}
+
+TEST_F(LocalFilesTest, AppDataDirIsCreatedFromXdgDataHomeOrHome) {
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", root_ + "/xdg/data/");
+    EXPECT_EQ(install::GetAppDataDir(), root_ + "/xdg/data");
+    EXPECT_TRUE(fs::is_directory(root_ + "/xdg/data"));
+  }
+  for (std::optional<std::string> xdg_value : {std::optional<std::string>(), std::optional<std::string>(""),
+                                               std::optional<std::string>("relative/data")}) {
+    ScopedEnv xdg("XDG_DATA_HOME", xdg_value);
+    ScopedEnv home("HOME", root_ + "/home");
+    EXPECT_EQ(install::GetAppDataDir(), root_ + "/home/.local/share");
+    EXPECT_TRUE(fs::is_directory(root_ + "/home/.local/share"));
+  }
+  ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+  ScopedEnv home("HOME", std::nullopt);
+  EXPECT_EQ(install::GetAppDataDir(), "");
+}
+
+TEST_F(LocalFilesTest, CreateDirectoryTreeMakesEveryMissingParent) {
+  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/a/b/c"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/a/b/c"));
+  // A trailing separator names the same folder.
+  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/x/y/"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/x/y"));
+  // Existing folder and the empty path: nothing to do, still true.
+  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/a/b/c"));
+  EXPECT_TRUE(install::CreateDirectoryTree(""));
+}
+
+TEST_F(LocalFilesTest, CreateDirectoryTreeReportsTrueWhenItCannotCreate) {
+  std::ofstream(root_ + "/file") << "x";
+  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/file/sub/dir"));
+  EXPECT_TRUE(fs::is_regular_file(root_ + "/file"));
+  EXPECT_FALSE(fs::exists(root_ + "/file/sub"));
+}
+
+TEST_F(LocalFilesTest, CreateDirectoryTreeSurvivesAPathOfManySeparators) {
+  EXPECT_TRUE(install::CreateDirectoryTree(root_ + std::string(3000, '/') + "deep"));
+  EXPECT_TRUE(fs::is_directory(root_ + "/deep"));
+  // Longer than any path the system takes: nothing can be made, but the call returns normally.
+  EXPECT_TRUE(install::CreateDirectoryTree(root_ + std::string(100000, '/') + "far"));
+  EXPECT_FALSE(fs::exists(root_ + "/far"));
+}
+
+TEST_F(LocalFilesTest, DeleteMissingFileReturnsAtOnceWithoutALine) {
+  testing::internal::CaptureStderr();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(install::DeleteFileWithRetry(root_ + "/missing", 5000));
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_LT(elapsed, std::chrono::milliseconds(5000));  // a pause would take the whole 5 s
+}
+
+TEST_F(LocalFilesTest, DeleteRemovesFileAndDanglingLink) {
+  std::string file = root_ + "/Vantiko_updateinfo.txt";
+  std::ofstream(file) << "{}";
+  std::string link = root_ + "/link";
+  fs::create_symlink(root_ + "/nowhere", link);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(install::DeleteFileWithRetry(file, 5000));
+  EXPECT_TRUE(install::DeleteFileWithRetry(link, 5000));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::is_symlink(link));
+}
+
+TEST_F(LocalFilesTest, DeleteRefusedMakesThreeAttemptsWithLinesAndPauses) {
+  // unlink refuses a folder (EISDIR), whatever rights the test runs with.
+  std::string dir = root_ + "//Vantiko_updateinfo.txt";
+  fs::create_directory(dir);
+  std::ofstream(dir + "/inside") << "x";
+  testing::internal::CaptureStderr();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(install::DeleteFileWithRetry(dir, 50));
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  std::string line = "删除文件失败！【" + dir + "】 error【" + std::to_string(EISDIR) + "】\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line + line);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(150));
+  EXPECT_TRUE(fs::is_regular_file(dir + "/inside"));
+}
+
+}  // namespace
