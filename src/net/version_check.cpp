@@ -1,0 +1,74 @@
+#include "net/version_check.h"
+
+#include <exception>
+
+#include "net/json_reader.h"
+#include "net/server_address.h"
+#include "platform/diagnostics.h"
+#include "stats/system_identity.h"
+
+namespace net {
+
+bool RequestLatestVersion(std::string& text) { return RequestLatestVersion(ServerBaseUrl(), {}, text); }
+
+bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text) {
+  Utils::CLibcurlTransfer transfer;
+  curl_easy_setopt(transfer.Handle(), CURLOPT_USERAGENT, Utils::kUserAgent);
+  curl_easy_setopt(transfer.Handle(), CURLOPT_CONNECTTIMEOUT, 1L);
+  transfer.SetLimits(limits);
+  transfer.SetMaxResponseSize(kMaxVersionAnswerBytes);
+  const bool ok = transfer.Get(base_url + "/softwareVersion/latest");
+  text = transfer.ResponseText().c_str();
+  return ok;
+}
+
+bool ReadVersionAnswer(std::string& text, VersionInfo& info) {
+  if (text.size() > kMaxVersionAnswerBytes) {
+    std::string().swap(text);
+    return false;
+  }
+  const size_t last_brace = text.rfind('}');
+  text.erase(last_brace == std::string::npos ? 0 : last_brace + 1);
+  if (text.empty()) return false;
+
+  VersionAnswer answer;
+  try {
+    CJsonReader reader(text);
+    reader.ReadObject(nullptr, answer);
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (const ReleaseNoteEntry& note : answer.data.ReleaseNote) platform::OutputDebugString(note.Content);
+  info = std::move(answer.data);
+  return true;
+}
+
+uint32_t ReadUnsigned32(std::string_view text) {
+  size_t i = 0;
+  auto is_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (i < text.size() && is_space(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint64_t value = 0;
+  bool overflow = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (value > UINT32_MAX) overflow = true;
+    if (overflow) value = UINT32_MAX;
+  }
+  if (overflow) return UINT32_MAX;
+  const auto number = static_cast<uint32_t>(value);
+  return negative ? 0u - number : number;
+}
+
+bool IsNewerVersion(const std::string& version_code, const std::string& own_file_version) {
+  if (version_code.empty()) return false;
+  std::string own;
+  for (char c : own_file_version)
+    if (c != '.') own += c;
+  return ReadUnsigned32(own) < ReadUnsigned32(version_code);
+}
+
+bool IsNewerVersion(const std::string& version_code) { return IsNewerVersion(version_code, stats::GetFileVersion()); }
+
+}  // namespace net

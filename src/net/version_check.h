@@ -1,0 +1,40 @@
+#pragma once
+// The version check: GET "<server>/softwareVersion/latest", read the JSON answer into the launcher's
+// version information, and decide whether the release is newer than the running launcher.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/libcurl_transfer.h"
+#include "net/version_info.h"
+
+namespace net {
+
+// Answers longer than this are unreadable; they are never held in memory whole.
+inline constexpr size_t kMaxVersionAnswerBytes = 4 * 1024 * 1024;
+
+// Asks the update server (ServerBaseUrl) for the latest release. text receives the body up to its
+// first NUL byte, also after a failed transfer (then empty or partial; empty when over the bound).
+// True when the transfer succeeded, whatever the HTTP status.
+bool RequestLatestVersion(std::string& text);
+bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text);
+
+// Cuts text after its last "}" (in place; no "}" leaves it empty), then reads it into info. True when
+// it was read; false, with info unchanged, when it is empty, over kMaxVersionAnswerBytes (then also
+// emptied), not JSON or has a member of the wrong kind.
+bool ReadVersionAnswer(std::string& text, VersionInfo& info);
+
+// Reads a decimal number the way wcstoul does with base 10 on a 32-bit unsigned long: leading white
+// space, an optional sign ("-" negates modulo 2^32), digits up to the first other character; no
+// digits give 0, an overflow gives 4294967295.
+uint32_t ReadUnsigned32(std::string_view text);
+
+// True when version_code names a newer release than own_file_version ("1.2.0.0" reads as 1200); an
+// empty version_code never does.
+bool IsNewerVersion(const std::string& version_code, const std::string& own_file_version);
+// The same against the running launcher's own file version.
+bool IsNewerVersion(const std::string& version_code);
+
+}  // namespace net

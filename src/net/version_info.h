@@ -1,0 +1,44 @@
+#pragma once
+// The release described by the update server's answer to "/softwareVersion/latest":
+//   {"code": 0, "data": {"VersionName": "...", "VersionCode": "1210", "DownloadURL": "...",
+//    "HashCode": "<md5>", "IsForced": false, "IsDebug": false, "Desc": "...",
+//    "ReleaseNote": [{"ID": 1, "SoftwareVersionID": 7, "LanguageTypeID": 1,
+//                     "LanguageTypeName": "...", "Content": "..."}]}}
+// Strings are UTF-8 as received. A missing or null member keeps its default.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CJsonReader;
+
+struct ReleaseNoteEntry {
+  uint32_t ID = 0;
+  uint32_t SoftwareVersionID = 0;
+  uint32_t LanguageTypeID = 0;
+  std::string LanguageTypeName;
+  std::string Content;
+
+  void ReadFields(CJsonReader& node);
+};
+
+struct VersionInfo {
+  std::string VersionName;
+  std::string VersionCode;
+  std::string DownloadURL;
+  std::string HashCode;
+  bool IsForced = false;
+  bool IsDebug = false;
+  std::string Desc;
+  std::vector<ReleaseNoteEntry> ReleaseNote;
+
+  void ReadFields(CJsonReader& node);
+};
+
+// The envelope around the release.
+struct VersionAnswer {
+  int32_t code = 0;
+  VersionInfo data;
+
+  void ReadFields(CJsonReader& node);
+};
