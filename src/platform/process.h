@@ -27,7 +27,7 @@ class ChildProcess {
   ChildProcess() = default;
   ChildProcess(ChildProcess&&) noexcept;
   ChildProcess& operator=(ChildProcess&&) noexcept;
-  ~ChildProcess();  // closes the pidfd; a still-running child is left running and reaped by no one else
+  ~ChildProcess();  // closes the pidfd; a child not waited for is left running and reaped once it ends
   bool valid() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   // Exit code (or 128 + signal) once ended within the time-out; -1 when still running or on failure.
@@ -36,6 +36,7 @@ class ChildProcess {
  private:
   pid_t pid_ = -1;
   int pidfd_ = -1;
+  int exit_code_ = -1;  // set once reaped
 };
 
 struct ProcessEntry {

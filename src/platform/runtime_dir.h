@@ -11,4 +11,7 @@ namespace platform {
 // can write, is refused: std::nullopt. No trailing "/".
 std::optional<std::string> RuntimeDir();
 
+// The same choice with the variable's value (null when unset) and the fallback folder given.
+std::optional<std::string> RuntimeDirFrom(const char* xdg_runtime_dir, const std::string& fallback);
+
 }  // namespace platform
