@@ -97,6 +97,10 @@ std::vector<std::u32string> WrapLines(std::u32string_view text, int width, const
 
 std::u32string FitWithEllipsis(std::u32string_view line, int width, const AdvanceFn& advance) {
   if (LineWidth(line, advance) <= width) return std::u32string(line);
+  return CutWithEllipsis(line, width, advance);
+}
+
+std::u32string CutWithEllipsis(std::u32string_view line, int width, const AdvanceFn& advance) {
   const int room = width - advance(kEllipsisChar);
   int w = 0;
   size_t n = 0;

@@ -26,6 +26,9 @@ std::vector<std::u32string> WrapLines(std::u32string_view text, int width, const
 // The line itself when it fits in `width`; otherwise its longest prefix (trailing blanks dropped)
 // that still fits together with "…", followed by "…". When not even "…" fits, "…" alone.
 std::u32string FitWithEllipsis(std::u32string_view line, int width, const AdvanceFn& advance);
+// Always ends the line in "…": its longest prefix that fits together with "…" (a line whose
+// continuation is hidden).
+std::u32string CutWithEllipsis(std::u32string_view line, int width, const AdvanceFn& advance);
 
 bool IsCjkChar(char32_t c);
 

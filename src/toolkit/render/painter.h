@@ -1,0 +1,66 @@
+#pragma once
+// Draws into a Bitmap. A small state stack holds the clip rectangle and the translation; every
+// coordinate given to a drawing call is in the current (translated) coordinates, and nothing is
+// ever drawn outside the current clip. Colours are straight ARGB (0xAARRGGBB).
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/render/bitmap.h"
+#include "toolkit/render/font_engine.h"
+#include "toolkit/render/image_cache.h"
+#include "toolkit/render/image_geometry.h"
+#include "toolkit/win_types.h"
+
+namespace toolkit {
+
+enum class HAlign { kLeft, kCenter, kRight };
+enum class VAlign { kTop, kCenter, kBottom };
+
+struct TextFormat {
+  HAlign halign = HAlign::kLeft;
+  VAlign valign = VAlign::kTop;
+  bool single_line = true;  // false: word-wrapped at the rectangle's width
+  bool end_ellipsis = false;  // text that does not fit ends in "…"
+};
+
+class Painter {
+ public:
+  explicit Painter(Bitmap& target);
+
+  void Save();
+  // Returns to the state of the matching Save(); without one, nothing happens.
+  void Restore();
+  void Translate(int dx, int dy);
+  // Narrows the clip to its intersection with `rect`.
+  void ClipTo(const RECT& rect);
+  RECT ClipRect() const;
+
+  void FillRect(const RECT& rect, std::uint32_t argb);
+  // Stretches `source` of the image over `dest` (bilinear, alpha-blended); with a corner, as a
+  // nine-grid whose borders keep their size.
+  void DrawBitmap(const Bitmap& image, const RECT& dest, const RECT& source, const RECT& corner = {});
+  // An image reference of a control; a missing or undecodable image draws nothing.
+  void DrawImage(ImageCache& images, const RECT& control, const ImageParams& params);
+  void DrawText(FontEngine& fonts, const RECT& rect, const FontSpec& font, std::string_view utf8,
+                std::uint32_t argb, const TextFormat& format);
+
+ private:
+  struct State {
+    int dx = 0;
+    int dy = 0;
+    RECT clip;  // in bitmap coordinates
+  };
+
+  RECT ToDevice(const RECT& r) const;
+  void DrawScaled(const Bitmap& image, const RECT& dest, const RECT& source);
+  void DrawLine(FontEngine& fonts, const FontSpec& font, std::u32string_view line, int x, int baseline,
+                std::uint32_t argb);
+
+  Bitmap& target_;
+  State state_;
+  std::vector<State> saved_;
+};
+
+}  // namespace toolkit
