@@ -1,0 +1,40 @@
+#include "install/client_control.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/copy_data.h"
+#include "platform/process.h"
+
+namespace install {
+namespace {
+
+constexpr std::string_view kCloseRequest("close", 6);  // the text with its terminating NUL
+
+}  // namespace
+
+bool StopClientProcess(const ClientTarget& target) {
+  pid_t pid = -1;
+  for (const platform::ProcessEntry& entry : platform::SnapshotProcesses()) {
+    if (entry.image_name == target.image_name) {
+      pid = entry.pid;
+      break;
+    }
+  }
+  if (pid <= 0) return true;
+
+  std::printf("找到进程: %s\n", target.image_name.c_str());
+  std::fflush(stdout);
+  // Opened before the close request: a client that obeys at once must still be seen ending, not be
+  // mistaken for one that cannot be opened.
+  platform::ProcessHandle process = platform::ProcessHandle::Open(pid);
+  // Sent to whichever process owns the window class; the wait and termination concern the process
+  // found. No endpoint means no window: the request is skipped.
+  platform::SendCopyData(target.window_class, 0, kCloseRequest, kCloseRequestLimit);
+
+  if (!process.valid()) return false;
+  if (process.WaitForExit(kClientExitWait)) return true;
+  return process.Terminate();
+}
+
+}  // namespace install

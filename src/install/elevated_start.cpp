@@ -1,0 +1,108 @@
+#include "install/elevated_start.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "platform/process.h"
+
+namespace install {
+namespace {
+
+// How often the process name is looked at while the user answers the authorisation request.
+constexpr std::chrono::milliseconds kNameCheckInterval(100);
+// The kernel keeps process names to 15 bytes.
+constexpr size_t kCommLength = 15;
+// pkexec's codes for an authorisation that was refused or could not be obtained.
+constexpr int kRefusedCode = 126;
+constexpr int kNotAuthorisedCode = 127;
+
+std::string BaseName(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The process's name (/proc/<pid>/comm), empty when it cannot be read.
+std::string ProcessName(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/comm";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  char buffer[64];
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::string();
+  std::string name(buffer, static_cast<size_t>(n));
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+// The started program is our child; a detached thread waits for its end so that it never lingers as
+// a zombie. It only sleeps in poll on the pidfd and is harmless when the launcher ends first.
+void ReapWhenEnded(platform::ChildProcess child) {
+  std::thread([child = std::move(child)]() mutable {
+    constexpr std::chrono::hours kSlice(1);
+    for (;;) {
+      auto begin = std::chrono::steady_clock::now();
+      if (child.WaitForExit(kSlice) >= 0) return;
+      // A wait that failed before its slice ran out cannot wait at all: give up instead of spinning.
+      if (std::chrono::steady_clock::now() - begin < kSlice / 2) return;
+    }
+  }).detach();
+}
+
+}  // namespace
+
+std::string FindElevator() {
+  const char* path_env = std::getenv("PATH");
+  std::string_view dirs = path_env ? path_env : "/usr/bin:/bin";
+  while (!dirs.empty()) {
+    size_t colon = dirs.find(':');
+    std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+    // Only absolute folders: a relative PATH entry would make the choice depend on the working folder.
+    if (dir.empty() || dir.front() != '/') continue;
+    std::string candidate = std::string(dir) + "/pkexec";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::string();
+}
+
+bool StartElevated(const std::string& elevator, const std::string& program, const std::vector<std::string>& args,
+                   std::chrono::milliseconds answer_limit) {
+  std::vector<std::string> elevator_args;
+  elevator_args.reserve(args.size() + 1);
+  elevator_args.push_back(program);
+  elevator_args.insert(elevator_args.end(), args.begin(), args.end());
+  platform::ChildProcess child = platform::ChildProcess::Spawn(elevator, elevator_args);
+  if (!child.valid()) return false;
+
+  // posix_spawn returns once the child has executed the elevator, so its name is the elevator's from
+  // the first look on.
+  const std::string elevator_name = BaseName(elevator).substr(0, kCommLength);
+  const auto deadline = std::chrono::steady_clock::now() + answer_limit;
+  for (;;) {
+    int code = child.WaitForExit(kNameCheckInterval);
+    if (code >= 0) return code != kRefusedCode && code != kNotAuthorisedCode;
+    std::string name = ProcessName(child.pid());
+    if (!name.empty() && name != elevator_name) {
+      ReapWhenEnded(std::move(child));
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  // No answer in time: withdraw the request, so that a late "yes" cannot start an installer that the
+  // launcher already reported as failed.
+  platform::ProcessHandle::Open(child.pid()).Terminate();
+  child.WaitForExit(std::chrono::seconds(1));
+  return false;
+}
+
+}  // namespace install

@@ -1,0 +1,49 @@
+#include "install/installer_start.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "install/elevated_start.h"
+#include "install/installer_language.h"
+#include "platform/process.h"
+
+namespace install {
+
+InstallerStartOptions DefaultInstallerStartOptions() {
+  InstallerStartOptions options;
+  options.elevator = FindElevator();
+  return options;
+}
+
+std::string TrimLauncherFolder(std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  return std::string(folder);
+}
+
+std::vector<std::string> InstallerArguments(const std::string& trimmed_folder, int language_code,
+                                            const std::string& channel) {
+  return {trimmed_folder, "0", "1", "1", channel, "0", "1", std::to_string(language_code)};
+}
+
+InstallerStartResult StartInstaller(const std::string& installer_path, const std::string& launcher_folder,
+                                    const InstallerStartOptions& options) {
+  if (installer_path.empty()) return InstallerStartResult::kNoInstaller;
+  const std::string folder = TrimLauncherFolder(launcher_folder);
+  struct stat st;
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0) return InstallerStartResult::kFolderMissing;
+
+  const std::vector<std::string> args =
+      InstallerArguments(folder, InstallerLanguageCode(GetUserDefaultUILanguage()), options.channel);
+  // A downloaded file carries no execute bit. A failure here shows as a failed start below.
+  ::chmod(installer_path.c_str(), S_IRWXU);
+
+  if (::access(folder.c_str(), W_OK) != 0 && !options.elevator.empty()) {
+    return StartElevated(options.elevator, installer_path, args, options.answer_limit)
+               ? InstallerStartResult::kStarted
+               : InstallerStartResult::kFailed;
+  }
+  return platform::SpawnProcess(installer_path, args) > 0 ? InstallerStartResult::kStarted
+                                                          : InstallerStartResult::kFailed;
+}
+
+}  // namespace install
