@@ -43,7 +43,7 @@ class QueuedSend {
   QueuedSend(HWND target, UINT msg, WPARAM wparam = 0) {
     std::promise<HWND> own;
     auto own_hwnd = own.get_future();
-    sender_ = std::thread([&own, this, target, msg, wparam] {
+    sender_ = std::thread([own = std::move(own), this, target, msg, wparam]() mutable {
       TestWindow window([](UINT, WPARAM, LPARAM) -> LRESULT { return 1; });
       own.set_value(window.hwnd());
       result_ = SendMessage(target, msg, wparam, 0);
@@ -127,8 +127,6 @@ TEST(MessageLoop, WindowsOfAnEndedThreadAreGone) {
 }
 
 TEST(MessageLoop, SendBackToAWaitingSenderDoesNotDeadlock) {
-  std::promise<HWND> worker_window;
-  auto worker_hwnd = worker_window.get_future();
   TestWindow main_window([&](UINT msg, WPARAM wparam, LPARAM) -> LRESULT {
     if (msg != WM_TEST) return 0;
     // The worker is waiting for this very call; it must still answer.
