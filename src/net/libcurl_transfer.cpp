@@ -1,6 +1,7 @@
 #include "net/libcurl_transfer.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,12 @@ int CreateFresh(const std::string& path) {
   return fd;
 }
 
+// Connections are opened close-on-exec, so that a program started while a transfer object still holds
+// its connection (the installer, after its download) does not inherit it.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 }  // namespace
 
 CLibcurlTransfer::CLibcurlTransfer() {
@@ -36,6 +43,7 @@ CLibcurlTransfer::CLibcurlTransfer() {
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   // Signals for name-resolution time-outs are not safe with several transfer threads.
   curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
   // Addresses come from the server's answer: only HTTP and HTTPS may be fetched, also after redirects.
   curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
