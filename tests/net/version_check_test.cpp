@@ -1,0 +1,221 @@
+#include "net/version_check.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "build_config.h"
+#include "net/server_address.h"
+#include "update_server_process.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing_support::OpenDescriptorCount;
+using testing_support::TempDir;
+using testing_support::UpdateServerProcess;
+using Clock = std::chrono::steady_clock;
+
+const std::string kFullAnswer = R"({"code":0,"data":{"VersionName":"1.2.1","VersionCode":"1210",
+  "DownloadURL":"http://h/p.exe","HashCode":"ABCDEF","IsForced":true,"IsDebug":1,"Desc":"d","Extra":[1],
+  "ReleaseNote":[{"ID":1,"SoftwareVersionID":7,"LanguageTypeID":2,"LanguageTypeName":"en","Content":"notes"},
+                 {"ID":2,"SoftwareVersionID":7,"LanguageTypeID":1,"LanguageTypeName":"zh","Content":"说明"}]}})";
+
+VersionInfo Marked() {
+  VersionInfo info;
+  info.VersionCode = "previous";
+  return info;
+}
+
+TEST(ReadVersionAnswer, ReadsEveryField) {
+  std::string text = kFullAnswer + "\r\n";
+  VersionInfo info;
+  ASSERT_TRUE(net::ReadVersionAnswer(text, info));
+  EXPECT_EQ(text, kFullAnswer) << "cut after the last brace, in place";
+  EXPECT_EQ(info.VersionName, "1.2.1");
+  EXPECT_EQ(info.VersionCode, "1210");
+  EXPECT_EQ(info.DownloadURL, "http://h/p.exe");
+  EXPECT_EQ(info.HashCode, "ABCDEF");
+  EXPECT_TRUE(info.IsForced);
+  EXPECT_TRUE(info.IsDebug);
+  EXPECT_EQ(info.Desc, "d");
+  ASSERT_EQ(info.ReleaseNote.size(), 2u);
+  EXPECT_EQ(info.ReleaseNote[0].ID, 1u);
+  EXPECT_EQ(info.ReleaseNote[0].SoftwareVersionID, 7u);
+  EXPECT_EQ(info.ReleaseNote[0].LanguageTypeID, 2u);
+  EXPECT_EQ(info.ReleaseNote[0].LanguageTypeName, "en");
+  EXPECT_EQ(info.ReleaseNote[1].Content, "说明");
+}
+
+TEST(ReadVersionAnswer, ReadableAndUnreadableAnswers) {
+  struct Case {
+    std::string text;
+    bool readable;
+    std::string version_code;  // after the reading
+  };
+  const Case cases[] = {
+      {R"({"data":{"VersionCode":"1201"}} proxy footer)", true, "1201"},
+      {R"({"data":{"VersionCode":"1201"}} garbage } more)", false, "previous"},
+      {"plain text error", false, "previous"},
+      {"", false, "previous"},
+      {"{\"data\":{\"VersionCode\":\"1201\"}}\0{\"x\":1}"s, true, "1201"},
+      {"{\"data\":{\"VersionCode\":\"12\0\"}}"s, false, "previous"},
+      {R"({"code":500})", true, ""},
+      {R"({})", true, ""},
+      {R"([{"data":1},{"data":2}])", false, "previous"},  // the cut after the last brace drops the "]"
+      {R"({"data":[{"VersionCode":"1"},{"VersionCode":"2"}]})", true, ""},
+      {R"({"data":{"VersionCode":1201}})", false, "previous"},
+      {R"({"code":"0","data":{}})", false, "previous"},
+      {R"({"data":{"IsForced":"true"}})", false, "previous"},
+      {R"({"data":{"IsForced":1.0}})", false, "previous"},
+      {R"({"data":{"ReleaseNote":[{"ID":-1}]}})", false, "previous"},
+      {R"({"data":{"VersionCode":"1201","ReleaseNote":{"ID":1}}})", true, "1201"},
+      {R"({"data":{"VersionCode":"1201","ReleaseNote":"none"}})", true, "1201"},
+      {R"({"data":{"VersionCode":null}})", true, ""},
+      {R"({"data":"x"})", false, "previous"},
+      {R"({"data":{"VersionCode":"1201"})", false, "previous"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    VersionInfo info = Marked();
+    EXPECT_EQ(net::ReadVersionAnswer(text, info), c.readable) << c.text;
+    EXPECT_EQ(info.VersionCode, c.version_code) << c.text;
+  }
+}
+
+TEST(ReadVersionAnswer, ForcedFlagAndReleaseNoteOrder) {
+  for (const auto& [value, forced] : std::vector<std::pair<std::string, bool>>{
+           {"1", true}, {"0", false}, {"true", true}, {"false", false}, {"-5", true}}) {
+    std::string text = R"({"data":{"IsForced":)" + value + "}}";
+    VersionInfo info;
+    ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << value;
+    EXPECT_EQ(info.IsForced, forced) << value;
+  }
+}
+
+TEST(ReadVersionAnswer, AnAnswerOverFourMebibytesIsUnreadable) {
+  const std::string head = R"({"data":{"VersionCode":"1201"},"pad":")";
+  const std::string tail = "\"}";
+  std::string at_bound = head + std::string(net::kMaxVersionAnswerBytes - head.size() - tail.size(), 'x') + tail;
+  std::string over = head + std::string(net::kMaxVersionAnswerBytes - head.size() - tail.size() + 1, 'x') + tail;
+  VersionInfo info = Marked();
+  EXPECT_FALSE(net::ReadVersionAnswer(over, info));
+  EXPECT_EQ(info.VersionCode, "previous");
+  EXPECT_TRUE(over.empty());
+  EXPECT_TRUE(net::ReadVersionAnswer(at_bound, info));
+  EXPECT_EQ(info.VersionCode, "1201");
+}
+
+TEST(IsNewerVersion, ComparesTheDigitsLikeWcstoul) {
+  struct Case {
+    const char* code;
+    const char* own;
+    bool newer;
+  };
+  const Case cases[] = {
+      {"1201", "1.2.0.0", true}, {"1200", "1.2.0.0", false}, {"999", "1.2.0.0", false},
+      {"abc", "1.2.0.0", false}, {"1.2.1.0", "1.2.0.0", false}, {"", "1.2.0.0", false},
+      {"  +1201x", "1.2.0.0", true}, {"-1", "1.2.0.0", true}, {"99999999999", "1.2.0.0", true},
+      {"1", "", true},           {"0", "", false},             {"", "", false},
+      {"1210", "1.2.1.0", false}, {"1211", "1.2.1.0", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(net::IsNewerVersion(c.code, c.own), c.newer) << c.code << " vs " << c.own;
+  // The running launcher is version 1.2.0.0.
+  EXPECT_TRUE(net::IsNewerVersion("1201"));
+  EXPECT_FALSE(net::IsNewerVersion("1200"));
+}
+
+TEST(IsNewerVersion, ReadUnsigned32Table) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"", 0},          {"x1", 0},         {" \t\n42", 42},          {"+7", 7},
+      {"-1", 4294967295u}, {"-0", 0},      {"4294967295", 4294967295u}, {"4294967296", 4294967295u},
+      {"-4294967296", 4294967295u}, {"12ab34", 12}, {"- 1", 0},     {"007", 7},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(net::ReadUnsigned32(text), value) << text;
+}
+
+TEST(ServerBaseUrl, EnvironmentReplacesTheBuildDefaultUnlessEmpty) {
+  ::unsetenv("VANTIKO_SERVER_URL");
+  EXPECT_EQ(net::ServerBaseUrl(), VANTIKO_DEFAULT_SERVER_URL);
+  ::setenv("VANTIKO_SERVER_URL", "", 1);
+  EXPECT_EQ(net::ServerBaseUrl(), VANTIKO_DEFAULT_SERVER_URL);
+  ::setenv("VANTIKO_SERVER_URL", "http://127.0.0.1:9", 1);
+  EXPECT_EQ(net::ServerBaseUrl(), "http://127.0.0.1:9");
+  ::unsetenv("VANTIKO_SERVER_URL");
+}
+
+// The request against a real server: every answer and fault gives its result, in time, with nothing
+// left open.
+class RequestLatestVersionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { baseline_fds_ = OpenDescriptorCount(); }
+  void TearDown() override { EXPECT_EQ(OpenDescriptorCount(), baseline_fds_); }
+
+  std::unique_ptr<UpdateServerProcess> Serve(const std::string& answer, const std::string& fault) {
+    testing_support::WriteWholeFile(dir_.path() / "answer.json", answer);
+    std::vector<std::string> args = {"--answer", (dir_.path() / "answer.json").string()};
+    if (!fault.empty()) args.insert(args.end(), {"--fault", fault});
+    return std::make_unique<UpdateServerProcess>(args);
+  }
+
+  TempDir dir_;
+  size_t baseline_fds_ = 0;
+};
+
+TEST_F(RequestLatestVersionTest, AnswersAndFaults) {
+  const std::string good = R"({"code":0,"data":{"VersionCode":"1201"}})";
+  const std::string pad = std::string(net::kMaxVersionAnswerBytes - good.size(), ' ');
+  struct Case {
+    std::string name;
+    std::string answer;
+    std::string fault;
+    bool transfer_ok;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"good", good + "\n", "", true, true},
+      {"exactly 4 MiB", pad + good, "", true, true},
+      {"over 4 MiB", pad + " " + good, "", false, false},
+      {"malformed", R"({"code":0,"data":{"VersionCode":"1201",}})", "", true, false},
+      {"wrongly typed", R"({"code":0,"data":{"VersionCode":1201}})", "", true, false},
+      {"NUL byte", "{\"data\":{\"VersionCode\":\"1201\"}}\0}}}"s, "", true, true},
+      {"truncated", good, "drop", false, false},
+      {"404", good, "404", true, false},
+      {"no length", good, "nolength", true, true},
+      {"redirect", good, "redirect", true, true},
+      {"refused", good, "refuse", false, false},
+  };
+  for (const Case& c : cases) {
+    auto server = Serve(c.answer, c.fault);
+    std::string text;
+    const auto start = Clock::now();
+    EXPECT_EQ(net::RequestLatestVersion(server->base_url(), {}, text), c.transfer_ok) << c.name;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << c.name;
+    EXPECT_EQ(text.find('\0'), std::string::npos) << c.name;
+    VersionInfo info = Marked();
+    EXPECT_EQ(net::ReadVersionAnswer(text, info), c.readable) << c.name;
+    EXPECT_EQ(info.VersionCode, c.readable ? "1201" : "previous") << c.name;
+  }
+}
+
+TEST_F(RequestLatestVersionTest, AStalledServerIsGivenUpAfterTheLimit) {
+  auto server = Serve("{}", "stall");
+  std::string text;
+  Utils::TransferLimits limits;
+  limits.overall = std::chrono::milliseconds(300);
+  auto start = Clock::now();
+  EXPECT_FALSE(net::RequestLatestVersion(server->base_url(), limits, text));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  // Once with the launcher's own limit of ten seconds, through the configured address.
+  ::setenv("VANTIKO_SERVER_URL", server->base_url().c_str(), 1);
+  start = Clock::now();
+  EXPECT_FALSE(net::RequestLatestVersion(text));
+  const auto took = Clock::now() - start;
+  ::unsetenv("VANTIKO_SERVER_URL");
+  EXPECT_GE(took, std::chrono::milliseconds(9900));
+  EXPECT_LT(took, std::chrono::seconds(13));
+  EXPECT_EQ(text, "");
+}
+
+}  // namespace
