@@ -1,0 +1,228 @@
+// Crashes a real program on purpose and checks what is left: the dump's name and place, its records,
+// the way the process ended, and that lldb opens the dump and finds the crashing thread and function.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/minidump_format.h"
+
+namespace fs = std::filesystem;
+namespace md = app::minidump;
+
+namespace {
+
+struct Outcome {
+  int status = 0;
+  std::string output;  // standard output and error together
+};
+
+Outcome RunProgram(const std::vector<std::string>& args) {
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    ::dup2(pipe_fds[1], STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  Outcome outcome;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof(buffer))) > 0) outcome.output.append(buffer, static_cast<size_t>(n));
+  ::close(pipe_fds[0]);
+  ::waitpid(child, &outcome.status, 0);
+  return outcome;
+}
+
+std::string LocalTimeName(std::time_t when) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  char name[64];
+  std::strftime(name, sizeof(name), "%Y-%m-%d %H-%M-%S.dmp", &local);
+  return name;
+}
+
+std::vector<std::string> FileNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// The records of a dump that the tests look at, each checked to lie inside the file.
+struct DumpSummary {
+  std::vector<uint32_t> stream_types;
+  uint32_t exception_thread = 0;
+  uint32_t exception_code = 0;
+  std::vector<uint32_t> thread_ids;
+  uint32_t module_count = 0;
+};
+
+template <typename T>
+T At(const std::string& data, uint64_t offset) {
+  T value{};
+  if (offset + sizeof(T) <= data.size()) std::memcpy(&value, data.data() + offset, sizeof(T));
+  else ADD_FAILURE() << "record at " << offset << " runs past the end of the dump";
+  return value;
+}
+
+DumpSummary ReadDump(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  DumpSummary summary;
+  const auto header = At<md::Header>(data, 0);
+  EXPECT_EQ(header.signature, md::kSignature);
+  for (uint32_t i = 0; i < header.stream_count; ++i) {
+    const auto entry = At<md::Directory>(data, header.stream_directory_rva + uint64_t{i} * sizeof(md::Directory));
+    EXPECT_LE(uint64_t{entry.location.rva} + entry.location.data_size, data.size());
+    summary.stream_types.push_back(entry.stream_type);
+    if (entry.stream_type == md::kExceptionStream) {
+      const auto exception = At<md::ExceptionStream>(data, entry.location.rva);
+      summary.exception_thread = exception.thread_id;
+      summary.exception_code = exception.exception_record.exception_code;
+    } else if (entry.stream_type == md::kThreadListStream) {
+      const auto count = At<uint32_t>(data, entry.location.rva);
+      for (uint32_t t = 0; t < count; ++t) {
+        summary.thread_ids.push_back(At<md::Thread>(data, entry.location.rva + 4 + t * sizeof(md::Thread)).thread_id);
+      }
+    } else if (entry.stream_type == md::kModuleListStream) {
+      summary.module_count = At<uint32_t>(data, entry.location.rva);
+    }
+  }
+  return summary;
+}
+
+class CrashDumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/crash_dump_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    // A copy of the program, so that its "CrashRpt" lands in this test's own folder.
+    probe_ = folder_ / "crash probe";
+    fs::copy_file(CRASH_PROBE, probe_);
+    dumps_ = folder_ / "CrashRpt";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  Outcome Crash(const std::string& mode) { return RunProgram({probe_.string(), mode}); }
+
+  fs::path folder_;
+  fs::path probe_;
+  fs::path dumps_;
+};
+
+struct CrashCase {
+  const char* mode;
+  int signal;
+  const char* function;
+};
+
+class CrashKindTest : public CrashDumpTest, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(CrashKindTest, LeavesADumpThatLldbReadsAndEndsByTheSignal) {
+  const CrashCase& kind = GetParam();
+  const std::time_t before = std::time(nullptr);
+  const Outcome outcome = Crash(kind.mode);
+  const std::time_t after = std::time(nullptr);
+
+  ASSERT_TRUE(WIFSIGNALED(outcome.status)) << outcome.status;
+  EXPECT_EQ(WTERMSIG(outcome.status), kind.signal);
+  const std::vector<std::string> names = FileNames(dumps_);
+  ASSERT_EQ(names.size(), 1u);
+  const std::string& name = names[0];
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.dmp)"))) << name;
+  EXPECT_GE(name, LocalTimeName(before));
+  EXPECT_LE(name, LocalTimeName(after));
+
+  const uint32_t crashed_thread = static_cast<uint32_t>(std::stoul(outcome.output));
+  const DumpSummary dump = ReadDump(dumps_ / name);
+  EXPECT_EQ(dump.exception_thread, crashed_thread);
+  EXPECT_EQ(dump.exception_code, static_cast<uint32_t>(kind.signal));
+  EXPECT_EQ(dump.thread_ids, std::vector<uint32_t>{crashed_thread});
+  EXPECT_GT(dump.module_count, 2u);  // the program, libc and the loader at least
+
+  const Outcome lldb = RunProgram({"lldb", "--batch", "-c", (dumps_ / name).string(), probe_.string(), "-o",
+                            "thread list", "-o", "bt 20"});
+  EXPECT_NE(lldb.output.find("tid = " + std::to_string(crashed_thread)), std::string::npos) << lldb.output;
+  EXPECT_NE(lldb.output.find(std::string("stop reason = signal SIG") + ::sigabbrev_np(kind.signal)), std::string::npos)
+      << lldb.output;
+  EXPECT_NE(lldb.output.find(std::string("crash probe`") + kind.function), std::string::npos) << lldb.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CrashKindTest,
+                         ::testing::Values(CrashCase{"null", SIGSEGV, "CrashOnNullWrite"},
+                                           CrashCase{"thread", SIGSEGV, "CrashOnWorkerThread"},
+                                           CrashCase{"abort", SIGABRT, "AbortOnPurpose"},
+                                           CrashCase{"overflow", SIGSEGV, "RecurseWithoutEnd"}),
+                         [](const auto& info) { return std::string(info.param.mode); });
+
+TEST_F(CrashDumpTest, TwoCrashesInOneSecondLeaveTheLaterDump) {
+  // Retried when the two runs happen to straddle a second.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    fs::remove_all(dumps_);
+    const std::time_t before = std::time(nullptr);
+    Crash("thread");
+    const Outcome second = Crash("null");
+    if (std::time(nullptr) != before) continue;
+    const std::vector<std::string> names = FileNames(dumps_);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(ReadDump(dumps_ / names[0]).exception_thread, static_cast<uint32_t>(std::stoul(second.output)));
+    return;
+  }
+  GTEST_SKIP() << "every attempt crossed a second boundary";
+}
+
+TEST_F(CrashDumpTest, AFolderThatCannotBeMadeStillEndsTheProcess) {
+  {
+    std::ofstream blocker(dumps_);  // a file where the folder should be
+    blocker << "keep";
+  }
+  const Outcome outcome = Crash("null");
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+  std::ifstream blocker(dumps_);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(blocker), {}), "keep");
+  EXPECT_EQ(FileNames(folder_).size(), 2u);  // the program and the blocker, nothing else
+}
+
+TEST_F(CrashDumpTest, MissingParentsOfTheFolderAreMade) {
+  const fs::path nested = folder_ / "a" / "b c" / "CrashRpt";
+  const Outcome outcome = RunProgram({probe_.string(), "abort", nested.string()});
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(FileNames(nested).size(), 1u);
+}
+
+TEST_F(CrashDumpTest, ThreadsCrashingTogetherLeaveOneDump) {
+  const Outcome outcome = Crash("together");
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+  const std::vector<std::string> names = FileNames(dumps_);
+  ASSERT_EQ(names.size(), 1u);
+  const DumpSummary dump = ReadDump(dumps_ / names[0]);
+  EXPECT_EQ(dump.exception_code, static_cast<uint32_t>(SIGSEGV));
+  EXPECT_EQ(dump.thread_ids, std::vector<uint32_t>{dump.exception_thread});
+}
+
+}  // namespace
