@@ -1,0 +1,72 @@
+#pragma once
+// The process's one connection to the X server, opened on first use (XInitThreads first). Without
+// DISPLAY, or when the server cannot be reached, there is no connection and no surface is created.
+//
+// Events are read by Dispatch(), on the thread that runs the windows. Xlib may pull events off the
+// socket during a round trip (a property read, XSync); the connection then signals its own eventfd,
+// so a loop that watches both descriptors never leaves queued events waiting.
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "toolkit/win_types.h"
+
+// Xlib's own types, without its macros (None, Bool, Status, ...) in every includer.
+struct _XDisplay;
+struct _XGC;
+union _XEvent;
+
+namespace toolkit {
+
+class X11Surface;
+
+class X11Connection {
+ public:
+  // The connection, or null when there is no display.
+  static X11Connection* Get();
+  ~X11Connection();
+  X11Connection(const X11Connection&) = delete;
+  X11Connection& operator=(const X11Connection&) = delete;
+
+  _XDisplay* display() const { return display_; }
+  int fd() const;
+  unsigned long root() const { return root_; }
+  void* visual() const { return visual_; }  // the Xlib Visual*
+  int depth() const { return depth_; }
+  unsigned long colormap() const { return colormap_; }
+  // True when windows have a 32-bit ARGB visual (transparent margins can show what lies behind).
+  bool has_alpha() const { return depth_ == 32; }
+  unsigned long atom(const char* name);
+
+  // The work area of the current desktop (_NET_WORKAREA), else the whole screen.
+  RECT WorkArea();
+  // Sends every queued request and waits until the server has handled them.
+  void Sync();
+
+  // Hands every pending event to its surface.
+  void Dispatch();
+  // Has the calling thread's message loop call Dispatch() whenever events may be waiting.
+  void WatchOnMessageLoop();
+
+  void Register(unsigned long window, X11Surface* surface);
+  void Unregister(unsigned long window);
+
+ private:
+  X11Connection(_XDisplay* display, int event_fd);
+  bool ChooseVisual();
+  void SignalIfQueued();
+
+  _XDisplay* display_;
+  int event_fd_;  // signalled when events wait in Xlib's queue rather than on the socket
+  unsigned long root_ = 0;
+  void* visual_ = nullptr;
+  int depth_ = 0;
+  unsigned long colormap_ = 0;
+  bool own_colormap_ = false;
+  std::mutex mutex_;
+  std::map<unsigned long, X11Surface*> surfaces_;
+  std::map<std::string, unsigned long> atoms_;
+};
+
+}  // namespace toolkit

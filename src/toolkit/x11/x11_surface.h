@@ -1,0 +1,74 @@
+#pragma once
+// A real X11 window that shows a frame drawn by the painter. The window is undecorated (the skin
+// draws everything), has a fixed size, and carries WM_CLASS and a UTF-8 title. Input reaches the
+// sink as SurfaceEvent values when the connection dispatches (X11Connection::Dispatch or its
+// message-loop watch). A surface is used on the thread that dispatches the display's events.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "toolkit/render/bitmap.h"
+#include "toolkit/x11/surface_event.h"
+#include "toolkit/x11/x11_connection.h"
+
+namespace toolkit {
+
+class X11Surface;
+
+struct SurfaceOptions {
+  std::string instance_name;  // WM_CLASS instance
+  std::string class_name;     // WM_CLASS class, e.g. "VantikoLauncher"
+  std::string title;          // UTF-8; invalid bytes shown as U+FFFD
+  SIZE size{1, 1};
+  const X11Surface* owner = nullptr;  // transient-for, and centred on it
+};
+
+class X11Surface {
+ public:
+  // Null when there is no display, the size is not positive, or the window cannot be made.
+  static std::unique_ptr<X11Surface> Create(const SurfaceOptions& options, ISurfaceEventSink* sink);
+  ~X11Surface();
+  X11Surface(const X11Surface&) = delete;
+  X11Surface& operator=(const X11Surface&) = delete;
+
+  unsigned long window() const { return window_; }  // the X window id
+  bool has_alpha() const { return connection_->has_alpha(); }
+  SIZE size() const { return size_; }
+
+  void SetTitle(std::string_view utf8);
+  void Resize(SIZE size);
+  void Move(POINT top_left);
+  POINT Position() const;
+  // Centres on the owner (when there is one) or on the work area, always inside the work area.
+  void Center();
+  void SetTopmost(bool topmost);
+  void Show();
+  void Hide();
+  bool visible() const { return visible_; }
+  void SetIcon(const Bitmap& icon);
+  void Bell();
+  // Copies the frame (or only `dirty` of it) to the window; the frame's top-left is the window's.
+  void Present(const Bitmap& frame);
+  void Present(const Bitmap& frame, const RECT& dirty);
+
+ private:
+  friend class X11Connection;
+  X11Surface(X11Connection* connection, unsigned long window, ISurfaceEventSink* sink, SIZE size,
+             const X11Surface* owner);
+  void HandleEvent(const _XEvent& event);
+  void SetSizeHints();
+  void SetWindowState(const char* state, bool on);
+
+  X11Connection* connection_;
+  _XDisplay* display_;
+  unsigned long window_;
+  ISurfaceEventSink* sink_;
+  SIZE size_;
+  unsigned long owner_window_ = 0;
+  _XGC* gc_ = nullptr;
+  bool visible_ = false;
+  bool topmost_ = false;
+};
+
+}  // namespace toolkit
