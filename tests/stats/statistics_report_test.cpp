@@ -1,0 +1,124 @@
+#include "stats/statistics_report.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "../net/update_server_process.h"
+#include "stats/system_identity.h"
+
+namespace {
+
+using testing_support::OpenDescriptorCount;
+using testing_support::ReadWholeFile;
+using testing_support::TempDir;
+using testing_support::UpdateServerProcess;
+using Clock = std::chrono::steady_clock;
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& body) {
+  std::vector<std::pair<std::string, std::string>> fields;
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    const std::string pair = body.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    fields.emplace_back(PercentDecode(pair.substr(0, eq)), eq == std::string::npos ? "" : PercentDecode(pair.substr(eq + 1)));
+    start = end + 1;
+  }
+  return fields;
+}
+
+TEST(StatisticsFields, TenFieldsInKeyOrderOnTheWire) {
+  EXPECT_EQ(Utils::BuildFormBody(stats::BuildStatisticsFields("", "update", "", "", "0")),
+            "category=1&content=update&fail_reason=&mac=0&operation_type=2&result=false&source=update&"
+            "system_info=%7B%22os%22%3A%22%22%7D&user_id=&version_code=");
+}
+
+class StatisticsReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { baseline_fds_ = OpenDescriptorCount(); }
+  void TearDown() override { EXPECT_EQ(OpenDescriptorCount(), baseline_fds_); }
+  std::unique_ptr<UpdateServerProcess> Serve(const std::string& fault = "") {
+    std::vector<std::string> args = {"--stats", Recorded().string()};
+    if (!fault.empty()) args.insert(args.end(), {"--fault", fault});
+    return std::make_unique<UpdateServerProcess>(args);
+  }
+  std::filesystem::path Recorded() const { return dir_.path() / "stats.txt"; }
+
+  TempDir dir_;
+  size_t baseline_fds_ = 0;
+};
+
+TEST_F(StatisticsReportTest, TheBodyArrivesExactlyAndValuesSurviveIntact) {
+  auto server = Serve();
+  const std::string reason = "获取安装目录失败: /opt/a b&c=d+e%";
+  ASSERT_TRUE(stats::SendStatistics(reason, "update", server->base_url(), {}));
+  ::setenv("VANTIKO_SERVER_URL", server->base_url().c_str(), 1);
+  ASSERT_TRUE(stats::SendStatistics("", "update"));
+  ::unsetenv("VANTIKO_SERVER_URL");
+
+  const std::string recorded = ReadWholeFile(Recorded());
+  const size_t newline = recorded.find('\n');
+  ASSERT_NE(newline, std::string::npos);
+  const std::string first = recorded.substr(0, newline);
+  const std::string second = recorded.substr(newline + 1);
+  EXPECT_TRUE(first.starts_with(
+      "category=1&content=update&fail_reason=%E8%8E%B7%E5%8F%96%E5%AE%89%E8%A3%85%E7%9B%AE%E5%BD%95%E5%A4%B1%E8%B4%A5"
+      "%3A%20%2Fopt%2Fa%20b%26c%3Dd%2Be%25&mac="))
+      << first;
+  EXPECT_TRUE(first.ends_with("&user_id=&version_code=1.2.0.0")) << first;
+  EXPECT_NE(second.find("&fail_reason=&mac="), std::string::npos) << second;
+  EXPECT_TRUE(second.ends_with("\n"));
+
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"category", "1"},
+      {"content", "update"},
+      {"fail_reason", reason},
+      {"mac", stats::GetMacAddress()},
+      {"operation_type", "2"},
+      {"result", "false"},
+      {"source", "update"},
+      {"system_info", "{\"os\":\"" + stats::GetOsName() + "\"}"},
+      {"user_id", ""},
+      {"version_code", "1.2.0.0"},
+  };
+  EXPECT_EQ(DecodeForm(first), expected);
+}
+
+TEST_F(StatisticsReportTest, TheResultSaysWhetherTheTransferCompleted) {
+  {
+    auto server = Serve("404");
+    EXPECT_TRUE(stats::SendStatistics("x", "update", server->base_url(), {})) << "any answer counts";
+  }
+  {
+    auto server = Serve("refuse");
+    const auto start = Clock::now();
+    EXPECT_FALSE(stats::SendStatistics("x", "update", server->base_url(), {}));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  }
+  {
+    auto server = Serve("stall");
+    Utils::TransferLimits limits;
+    limits.overall = std::chrono::milliseconds(300);
+    const auto start = Clock::now();
+    EXPECT_FALSE(stats::SendStatistics("x", "update", server->base_url(), limits));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  }
+  EXPECT_FALSE(std::filesystem::exists(Recorded())) << "no report was recorded";
+}
+
+}  // namespace
