@@ -70,6 +70,17 @@ bool ReapedWithin(pid_t pid, milliseconds limit) {
   return true;
 }
 
+// A freshly started program shows its command line only once exec has finished setting it up, a moment
+// after the start returned.
+bool CommandLineShownWithin(pid_t pid, milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (ReadAll("/proc/" + std::to_string(pid) + "/cmdline").empty()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return true;
+}
+
 class ProcessTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -202,6 +213,7 @@ TEST_F(ProcessTest, SnapshotIsOrderedAndFindsAChildByName) {
 TEST_F(ProcessTest, SnapshotFallsBackToTheCommandLineWhenExeIsHidden) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   auto child = platform::ChildProcess::Spawn("/bin/sleep", {"600"});
+  ASSERT_TRUE(CommandLineShownWithin(child.pid(), milliseconds(30000)));
   pid_t helper = ::fork();
   if (helper == 0) {
     // As another user, /proc/<pid>/exe of root's process cannot be read.
