@@ -1,15 +1,11 @@
 // Crashes a real program on purpose and checks what is left: the dump's name and place, its records,
 // the way the process ended, and that lldb opens the dump and finds the crashing thread and function.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -20,39 +16,13 @@
 #include <vector>
 
 #include "app/minidump_format.h"
+#include "run_program.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 namespace md = app::minidump;
 
 namespace {
-
-struct Outcome {
-  int status = 0;
-  std::string output;  // standard output and error together
-};
-
-Outcome RunProgram(const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return {};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(pipe_fds[1], STDOUT_FILENO);
-    ::dup2(pipe_fds[1], STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  Outcome outcome;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof(buffer))) > 0) outcome.output.append(buffer, static_cast<size_t>(n));
-  ::close(pipe_fds[0]);
-  ::waitpid(child, &outcome.status, 0);
-  return outcome;
-}
 
 std::string LocalTimeName(std::time_t when) {
   std::tm local{};
@@ -115,20 +85,17 @@ DumpSummary ReadDump(const fs::path& path) {
 class CrashDumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/crash_dump_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    ASSERT_FALSE(folder_.empty());
     // A copy of the program, so that its "CrashRpt" lands in this test's own folder.
     probe_ = folder_ / "crash probe";
     fs::copy_file(CRASH_PROBE, probe_);
     dumps_ = folder_ / "CrashRpt";
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
-  Outcome Crash(const std::string& mode) { return RunProgram({probe_.string(), mode}); }
+  ProgramOutcome Crash(const std::string& mode) { return RunProgram({probe_.string(), mode}); }
 
-  fs::path folder_;
+  TempFolder temp_;
+  const fs::path folder_ = temp_.path();
   fs::path probe_;
   fs::path dumps_;
 };
@@ -144,7 +111,7 @@ class CrashKindTest : public CrashDumpTest, public ::testing::WithParamInterface
 TEST_P(CrashKindTest, LeavesADumpThatLldbReadsAndEndsByTheSignal) {
   const CrashCase& kind = GetParam();
   const std::time_t before = std::time(nullptr);
-  const Outcome outcome = Crash(kind.mode);
+  const ProgramOutcome outcome = Crash(kind.mode);
   const std::time_t after = std::time(nullptr);
 
   ASSERT_TRUE(WIFSIGNALED(outcome.status)) << outcome.status;
@@ -163,7 +130,7 @@ TEST_P(CrashKindTest, LeavesADumpThatLldbReadsAndEndsByTheSignal) {
   EXPECT_EQ(dump.thread_ids, std::vector<uint32_t>{crashed_thread});
   EXPECT_GT(dump.module_count, 2u);  // the program, libc and the loader at least
 
-  const Outcome lldb = RunProgram({"lldb", "--batch", "-c", (dumps_ / name).string(), probe_.string(), "-o",
+  const ProgramOutcome lldb = RunProgram({"lldb", "--batch", "-c", (dumps_ / name).string(), probe_.string(), "-o",
                             "thread list", "-o", "bt 20"});
   EXPECT_NE(lldb.output.find("tid = " + std::to_string(crashed_thread)), std::string::npos) << lldb.output;
   EXPECT_NE(lldb.output.find(std::string("stop reason = signal SIG") + ::sigabbrev_np(kind.signal)), std::string::npos)
@@ -184,7 +151,7 @@ TEST_F(CrashDumpTest, TwoCrashesInOneSecondLeaveTheLaterDump) {
     fs::remove_all(dumps_);
     const std::time_t before = std::time(nullptr);
     Crash("thread");
-    const Outcome second = Crash("null");
+    const ProgramOutcome second = Crash("null");
     if (std::time(nullptr) != before) continue;
     const std::vector<std::string> names = FileNames(dumps_);
     ASSERT_EQ(names.size(), 1u);
@@ -199,7 +166,7 @@ TEST_F(CrashDumpTest, AFolderThatCannotBeMadeStillEndsTheProcess) {
     std::ofstream blocker(dumps_);  // a file where the folder should be
     blocker << "keep";
   }
-  const Outcome outcome = Crash("null");
+  const ProgramOutcome outcome = Crash("null");
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
   EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
   std::ifstream blocker(dumps_);
@@ -209,13 +176,13 @@ TEST_F(CrashDumpTest, AFolderThatCannotBeMadeStillEndsTheProcess) {
 
 TEST_F(CrashDumpTest, MissingParentsOfTheFolderAreMade) {
   const fs::path nested = folder_ / "a" / "b c" / "CrashRpt";
-  const Outcome outcome = RunProgram({probe_.string(), "abort", nested.string()});
+  const ProgramOutcome outcome = RunProgram({probe_.string(), "abort", nested.string()});
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
   EXPECT_EQ(FileNames(nested).size(), 1u);
 }
 
 TEST_F(CrashDumpTest, ThreadsCrashingTogetherLeaveOneDump) {
-  const Outcome outcome = Crash("together");
+  const ProgramOutcome outcome = Crash("together");
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
   EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
   const std::vector<std::string> names = FileNames(dumps_);
