@@ -7,7 +7,7 @@
 
 namespace toolkit {
 
-CButtonUI::CButtonUI() { MutableTextStyle().halign = HAlign::Center; }
+CButtonUI::CButtonUI() { MutableTextStyle().halign = TextHAlign::Center; }
 
 void CButtonUI::SetAttribute(std::string_view name, std::string_view value) {
   static const AttributeTable<CButtonUI> table{

@@ -8,7 +8,7 @@
 namespace toolkit {
 
 CProgressUI::CProgressUI() {
-  MutableTextStyle().halign = HAlign::Center;
+  MutableTextStyle().halign = TextHAlign::Center;
   SetFixedHeight(12);
 }
 

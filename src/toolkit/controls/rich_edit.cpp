@@ -9,7 +9,7 @@ namespace toolkit {
 
 CRichEditUI::CRichEditUI() {
   style_.single_line = false;
-  style_.valign = VAlign::Top;
+  style_.valign = TextVAlign::Top;
 }
 
 void CRichEditUI::SetAttribute(std::string_view name, std::string_view value) {

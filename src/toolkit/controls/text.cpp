@@ -5,7 +5,7 @@ namespace toolkit {
 CTextUI::CTextUI() {
   TextStyle& style = MutableTextStyle();
   style.single_line = false;
-  style.valign = VAlign::Top;
+  style.valign = TextVAlign::Top;
   style.padding = {2, 0, 2, 0};
 }
 

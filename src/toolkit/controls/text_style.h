@@ -9,16 +9,16 @@
 
 namespace toolkit {
 
-enum class HAlign { Left, Center, Right };
-enum class VAlign { Top, VCenter, Bottom };
+enum class TextHAlign { Left, Center, Right };
+enum class TextVAlign { Top, VCenter, Bottom };
 
 struct TextStyle {
   int font = -1;                    // font id of the window; -1 or unknown: the default font
   std::uint32_t color = 0;          // ARGB; 0: the window's default text colour
   std::uint32_t disabled_color = 0; // ARGB; 0: the window's default disabled colour
   RECT padding;
-  HAlign halign = HAlign::Left;
-  VAlign valign = VAlign::VCenter;
+  TextHAlign halign = TextHAlign::Left;
+  TextVAlign valign = TextVAlign::VCenter;
   bool single_line = true;
   bool end_ellipsis = false;
   bool operator==(const TextStyle&) const = default;
