@@ -298,14 +298,16 @@ TEST(MessageLoop, WatchedDescriptorsMayChangeFromInsideCallbacks) {
   Pipe a, b, c;
   std::vector<char> calls;
   int watch_b = -1;
+  int watch_c = -1;
   int watch_a = WatchFd(a.fds[0], POLLIN, [&](short) {
     calls.push_back('a');
     a.Take();
     UnwatchFd(watch_a);  // itself
     UnwatchFd(watch_b);  // another one that is ready in the same round
-    WatchFd(c.fds[0], POLLIN, [&](short revents) {
+    watch_c = WatchFd(c.fds[0], POLLIN, [&](short revents) {
       calls.push_back('c');
       EXPECT_TRUE(revents & POLLIN);
+      UnwatchFd(watch_c);
       PostQuitMessage(0);
     });
   });
