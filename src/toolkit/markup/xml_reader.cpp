@@ -1,5 +1,6 @@
 #include "toolkit/markup/xml_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -25,7 +26,7 @@ class Reader {
   XmlParseResult Run() {
     while (pos_ < text_.size() && !root_) {
       if (text_[pos_] != '<') {
-        SkipTo("<", 0);
+        pos_ = std::min(text_.find('<', pos_), text_.size());  // text content is not kept
       } else if (Next("<?")) {
         SkipTo("?>", 2);
       } else if (Next("<!")) {

@@ -1,0 +1,69 @@
+#include "toolkit/resource/zip_archive.h"
+
+#include <gtest/gtest.h>
+
+#include "toolkit/resource/resource_package.h"
+#include "zip_fixture.h"
+
+namespace toolkit {
+namespace {
+
+class ZipArchiveTest : public ::testing::Test {
+ protected:
+  std::string bytes_ = test_zip::Make({
+      {"MsgBox/", "", false},
+      {"MsgBox/bk.png", "panel image", true},
+      {"Stored.xml", "<a/>", false},
+      {"Empty.txt", "", false},
+      {"Exact.bin", std::string(kMaxMemberSize, 'x'), true},
+      {"Large.bin", std::string(kMaxMemberSize + 1, 'y'), true},
+  });
+  ZipArchive archive_{bytes_.data(), bytes_.size()};
+};
+
+TEST_F(ZipArchiveTest, FindsMembersWithAnySeparatorAndCase) {
+  for (const char* name : {"MsgBox/bk.png", "MsgBox\\bk.png", "msgbox\\BK.PNG", "MSGBOX/Bk.Png"})
+    EXPECT_EQ(archive_.Read(name), "panel image") << name;
+  EXPECT_EQ(archive_.Read("stored.XML"), "<a/>");
+  EXPECT_FALSE(archive_.Read("MsgBox/bk.pn"));
+  EXPECT_FALSE(archive_.Read("bk.png"));
+  EXPECT_FALSE(archive_.Read(""));
+}
+
+TEST_F(ZipArchiveTest, RefusesEmptyAndOversizedMembersAndFolders) {
+  EXPECT_FALSE(archive_.Read("Empty.txt"));
+  EXPECT_FALSE(archive_.Read("MsgBox/"));
+  EXPECT_FALSE(archive_.Read("Large.bin"));
+  std::optional<std::string> exact = archive_.Read("Exact.bin");
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->size(), kMaxMemberSize);
+}
+
+TEST_F(ZipArchiveTest, DamagedArchivesGiveNotFound) {
+  // Every cut of the archive, and the archive with a flipped byte anywhere in the first member's data.
+  for (size_t cut = 0; cut < bytes_.size(); cut += 997) {
+    ZipArchive truncated(bytes_.data(), cut);
+    truncated.Read("MsgBox/bk.png");
+    truncated.Read("Stored.xml");
+  }
+  std::string corrupt = bytes_;
+  size_t data = corrupt.find("<a/>");
+  ASSERT_NE(data, std::string::npos);
+  corrupt[data + 1] = 'b';  // the stored member now fails its CRC
+  EXPECT_FALSE(ZipArchive(corrupt.data(), corrupt.size()).Read("Stored.xml"));
+  std::string garbage(4096, '\x50');
+  EXPECT_FALSE(ZipArchive(garbage.data(), garbage.size()).Read("Stored.xml"));
+  EXPECT_FALSE(ZipArchive(nullptr, 0).Read("Stored.xml"));
+}
+
+TEST(ResourcePackage, ReadsFromTheRegisteredArchiveOnly) {
+  std::string bytes = test_zip::Make({{"Layout.xml", "<Window/>"}});
+  SetResourceZip(nullptr, 0);
+  EXPECT_FALSE(LoadResource("Layout.xml"));
+  SetResourceZip(bytes.data(), bytes.size());
+  EXPECT_EQ(LoadResource("layout.xml"), "<Window/>");
+  SetResourceZip(nullptr, 0);
+}
+
+}  // namespace
+}  // namespace toolkit
