@@ -62,6 +62,8 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
   bool HoverControl(std::string_view name);
   void PressKey(WPARAM vk, bool shift = false);
 
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
   CPaintManagerUI m_pm;
 
  protected:
@@ -71,7 +73,6 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
   virtual void InitWindow() {}
   virtual void OnClick(TNotifyUI& msg);
 
-  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
   // Handlers of the base chain; each sets `handled` when the message needs no further processing.
   virtual LRESULT OnCreate(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled);
   virtual LRESULT OnClose(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled);
@@ -86,11 +87,15 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
  private:
   void SendNotify(CControlUI* sender, std::string_view type);
   bool HandleInput(UINT msg, WPARAM wparam, LPARAM lparam);
-  // Lays the tree out at the window's size when needed and sends "windowinit" the first time.
+  // Lays the tree out at the window's size when it changed or the tree asks for it.
+  void LayOut();
+  // LayOut, and the first time the "windowinit" notification.
   void PrepareFrame();
   void Paint();
+  void Draw(Bitmap& frame);
 
   std::unique_ptr<InputRouter> input_;
+  Bitmap frame_;
   bool paint_pending_ = false;
   bool init_notified_ = false;
   SIZE laid_out_size_;

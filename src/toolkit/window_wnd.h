@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -102,10 +103,11 @@ class CWindowWnd {
   // The window of a handle owned by the calling thread, or null.
   static CWindowWnd* FromHandle(HWND hwnd);
 
- protected:
   // The window's message handler; subclasses handle what they need and pass the rest on, ending here
   // with the default processing.
   virtual LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+
+ protected:
   // The last call the window gets, after its handle is gone.
   virtual void OnFinalMessage(HWND hwnd);
 
@@ -143,6 +145,7 @@ class CWindowWnd {
   bool topmost_ = false;
   bool destroying_ = false;
   UINT* modal_result_ = nullptr;
+  std::optional<POINT> event_screen_pos_;
   Bitmap icon_;
   std::unique_ptr<X11Surface> surface_;
 };

@@ -32,7 +32,7 @@ class MessageBoxW : public CWindowBase {
   // Creates the box window (owned by `owner`, null for none), fills in text and caption (no caption:
   // empty), chooses the buttons by kind, centres it and makes it topmost. Not shown yet; it deletes
   // itself when its window is gone.
-  static MessageBoxW* Create(HWND owner, std::string_view text, std::optional<std::string_view> caption, int kind);
+  static MessageBoxW* CreateBox(HWND owner, std::string_view text, std::optional<std::string_view> caption, int kind);
 
  protected:
   ~MessageBoxW() override = default;
@@ -48,7 +48,9 @@ class MessageBoxW : public CWindowBase {
   void PlaceButtons();
   // "windowinit": the keyboard focus goes to the default button.
   void OnWindowInit();
-  toolkit::CButtonUI* AddCopyOfFirst(std::string_view text, int code);
+  // A copy of the first button with its own text and code, added at the end of the button row
+  // (a null text keeps the first button's text and code).
+  toolkit::CButtonUI* AddCopyOfFirst(const char* text, int code);
 
   toolkit::CLabelUI* caption_ = nullptr;
   toolkit::CContainerUI* content_ = nullptr;

@@ -25,11 +25,11 @@ class CWindowBase : public toolkit::WindowImplBase {
   CWindowBase() = default;
 
   std::string_view GetWindowClassName() const override { return kWindowClassName; }
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
  protected:
   ~CWindowBase() override = default;
 
-  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
   void OnFinalMessage(HWND hwnd) override;
   // Caption buttons by name: btnSysClose 0, btnSysCancel 2, btnSysOK 1 close the window with that
   // result; btnSysMin, btnSysMax, btnSysRestore send the system command; btnSysHide hides and centres.

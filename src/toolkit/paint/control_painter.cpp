@@ -1,0 +1,91 @@
+#include "toolkit/paint/control_painter.h"
+
+#include "toolkit/controls/container.h"
+#include "toolkit/layout/geometry.h"
+#include "toolkit/paint/paint_rules.h"
+
+namespace toolkit {
+
+void ControlPainter::Paint(CControlUI& control) {
+  if (!control.IsVisible()) return;
+  const RECT rc = control.GetPos();
+  if (IsEmptyRect(Intersect(rc, painter_.ClipRect()))) return;
+  painter_.Save();
+  painter_.ClipTo(rc);
+  DrawImage(control.GetBkImage(), rc);
+  if (auto* button = dynamic_cast<CButtonUI*>(&control)) DrawStateImage(*button);
+  if (auto* progress = dynamic_cast<CProgressUI*>(&control)) DrawProgress(*progress);
+  if (auto* label = dynamic_cast<CLabelUI*>(&control)) DrawLabelText(*label);
+  if (auto* edit = dynamic_cast<CRichEditUI*>(&control)) DrawRichEdit(*edit);
+  if (auto* container = dynamic_cast<CContainerUI*>(&control))
+    for (int i = 0; i < container->GetCount(); ++i) Paint(*container->GetItemAt(i));
+  painter_.Restore();
+}
+
+void ControlPainter::DrawImage(const ImageSpec& spec, const RECT& area) {
+  if (!spec.empty()) painter_.DrawImage(images_, area, ToImageParams(spec));
+}
+
+void ControlPainter::DrawStateImage(const CButtonUI& button) {
+  const ImageSpec& spec = button.GetStateImage();
+  if (spec.empty()) return;
+  const Bitmap* image = images_.Get(spec.file, spec.has_mask ? std::optional(spec.mask) : std::nullopt);
+  if (!image) return;
+  const int count = button.GetStateCount();
+  const RECT source =
+      StatePartSource(spec, image->width(), image->height(), StateImagePart(button.GetState(), count), count);
+  painter_.DrawBitmap(*image, ResolveDest(button.GetPos(), spec.dest), source, spec.corner);
+}
+
+void ControlPainter::DrawProgress(const CProgressUI& progress) {
+  const RECT fill =
+      ProgressFillRect(progress.GetPos(), progress.GetMinValue(), progress.GetMaxValue(), progress.GetValue());
+  if (IsEmptyRect(fill)) return;
+  painter_.Save();
+  painter_.ClipTo(fill);
+  DrawImage(progress.GetForeImage(), fill);
+  painter_.Restore();
+}
+
+void ControlPainter::DrawLabelText(const CLabelUI& label) {
+  DrawText(label.GetText(), label.GetPos(), label.GetTextStyle(), label.IsEnabled());
+}
+
+void ControlPainter::DrawText(const std::string& text, const RECT& area, const TextStyle& style, bool enabled) {
+  if (text.empty()) return;
+  const RECT inner = Deflate(area, style.padding);
+  const std::uint32_t color = TextColor(style, enabled, manager_.GetDefaultFontColor(),
+                                        manager_.GetDefaultDisabledColor());
+  painter_.DrawText(fonts_, inner, manager_.GetFont(style.font), text, color, ToTextFormat(style));
+}
+
+void ControlPainter::DrawRichEdit(const CRichEditUI& edit) {
+  RECT view = Deflate(edit.GetPos(), edit.GetInset());
+  const CScrollBarUI* bar = edit.GetVerticalScrollBar();
+  const bool bar_shown = bar && bar->IsVisible();
+  if (bar_shown) view.right = bar->GetPos().left;
+  const std::string text = edit.GetText();
+  DrawText(text, view, edit.GetTextStyle(), edit.IsEnabled());
+  if (!bar_shown) return;
+  const TextStyle& style = edit.GetTextStyle();
+  const RECT inner = Deflate(view, style.padding);
+  const int content = fonts_.WrappedHeight(manager_.GetFont(style.font), text, inner.Width()) + style.padding.top +
+                      style.padding.bottom;
+  DrawScrollBar(*bar, content, view.Height());
+}
+
+void ControlPainter::DrawScrollBar(const CScrollBarUI& bar, int content_height, int view_height) {
+  const RECT rc = bar.GetPos();
+  painter_.Save();
+  painter_.ClipTo(rc);
+  DrawImage(bar.GetBkImage(), rc);
+  // The view shows the top of the text; the thumb image of the bar's state (a missing one draws nothing).
+  const UINT state = bar.GetState();
+  const ImageSpec& thumb = (state & UISTATE_PUSHED) ? bar.GetThumbPushedImage()
+                           : (state & UISTATE_HOT)  ? bar.GetThumbHotImage()
+                                                    : bar.GetThumbNormalImage();
+  DrawImage(thumb, ScrollThumbRect(rc, content_height, view_height));
+  painter_.Restore();
+}
+
+}  // namespace toolkit

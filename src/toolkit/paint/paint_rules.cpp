@@ -1,0 +1,57 @@
+#include "toolkit/paint/paint_rules.h"
+
+#include <algorithm>
+
+#include "toolkit/controls/button.h"
+
+namespace toolkit {
+
+ImageParams ToImageParams(const ImageSpec& spec) {
+  return ImageParams{spec.file, spec.dest, spec.source, spec.corner, spec.mask, spec.has_mask};
+}
+
+RECT StatePartSource(const ImageSpec& spec, int image_width, int image_height, int part, int count) {
+  const RECT area = ResolveSource(spec.source, image_width, image_height);
+  const RECT cut = StateImageSource(area.Width(), area.Height(), part, count);
+  return {area.left + cut.left, area.top + cut.top, area.left + cut.right, area.top + cut.bottom};
+}
+
+TextFormat ToTextFormat(const TextStyle& style) {
+  TextFormat format;
+  switch (style.halign) {
+    case TextHAlign::Left: format.halign = HAlign::kLeft; break;
+    case TextHAlign::Center: format.halign = HAlign::kCenter; break;
+    case TextHAlign::Right: format.halign = HAlign::kRight; break;
+  }
+  switch (style.valign) {
+    case TextVAlign::Top: format.valign = VAlign::kTop; break;
+    case TextVAlign::VCenter: format.valign = VAlign::kCenter; break;
+    case TextVAlign::Bottom: format.valign = VAlign::kBottom; break;
+  }
+  format.single_line = style.single_line;
+  format.end_ellipsis = style.end_ellipsis;
+  return format;
+}
+
+std::uint32_t TextColor(const TextStyle& style, bool enabled, std::uint32_t default_color,
+                        std::uint32_t default_disabled_color) {
+  if (!enabled) return style.disabled_color != 0 ? style.disabled_color : default_disabled_color;
+  return style.color != 0 ? style.color : default_color;
+}
+
+RECT ProgressFillRect(const RECT& bar, int min, int max, int value) {
+  if (max <= min) return {bar.left, bar.top, bar.left, bar.bottom};
+  const long long done = std::clamp<long long>(value, min, max) - min;
+  const long long width = static_cast<long long>(bar.right) - bar.left;
+  const long long filled = width * done / (static_cast<long long>(max) - min);
+  return {bar.left, bar.top, static_cast<int>(bar.left + filled), bar.bottom};
+}
+
+RECT ScrollThumbRect(const RECT& bar, int content, int view) {
+  const int height = bar.Height();
+  long long thumb = content > 0 ? static_cast<long long>(height) * std::max(view, 0) / content : height;
+  thumb = std::clamp<long long>(thumb, std::min(kMinThumb, height), height);
+  return {bar.left, bar.top, bar.right, bar.top + static_cast<int>(thumb)};
+}
+
+}  // namespace toolkit

@@ -1,0 +1,37 @@
+#pragma once
+// What a control's look is made of, decided without drawing: image references, text format and colour,
+// the filled part of a progress bar, the thumb of a scroll bar. Pure functions.
+
+#include <cstdint>
+
+#include "toolkit/controls/text_style.h"
+#include "toolkit/layout/image_spec.h"
+#include "toolkit/render/image_geometry.h"
+#include "toolkit/render/painter.h"
+#include "toolkit/win_types.h"
+
+namespace toolkit {
+
+ImageParams ToImageParams(const ImageSpec& spec);
+
+// The part of a state image to draw: part `part` of `count` equal parts cut side by side from the
+// image's source area (the whole image when the reference names none).
+RECT StatePartSource(const ImageSpec& spec, int image_width, int image_height, int part, int count);
+
+TextFormat ToTextFormat(const TextStyle& style);
+
+// The control's own colour for its state, else the window's default for that state.
+std::uint32_t TextColor(const TextStyle& style, bool enabled, std::uint32_t default_color,
+                        std::uint32_t default_disabled_color);
+
+// The left part of the bar that shows progress: (value - min) / (max - min) of its width, with the
+// value held inside min..max; empty when the range is empty.
+RECT ProgressFillRect(const RECT& bar, int min, int max, int value);
+
+// The thumb of a vertical scroll bar showing the top of content `content` pixels high in a view
+// `view` pixels high: at the top of the bar, as tall as the view's share of the bar (at least
+// kMinThumb, at most the bar).
+inline constexpr int kMinThumb = 8;
+RECT ScrollThumbRect(const RECT& bar, int content, int view);
+
+}  // namespace toolkit
