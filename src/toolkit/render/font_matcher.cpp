@@ -53,6 +53,12 @@ bool HasFamily(FcPattern* match, std::string_view family) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses one allocation of its own while it parses its configuration files; nothing
+// here can free it, so leak checking leaves it out.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 std::optional<FaceLocation> FindInstalledFace(std::string_view family) {
   if (family.empty() || !EnsureFontconfig()) return std::nullopt;
   PatternPtr pattern(FcPatternCreate());
