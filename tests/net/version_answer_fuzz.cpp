@@ -1,0 +1,57 @@
+// Fuzz target: any bytes as a version answer, read by the JSON reader directly and through
+// ReadVersionAnswer. Errors must come out as runtime errors or a false result, never as a crash.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "net/json_reader.h"
+#include "net/version_check.h"
+
+namespace {
+
+// Walks a few levels with every getter, so that type errors and paths are exercised on any shape.
+void Walk(CJsonReader& node, int depth) {
+  static const char* const kNames[] = {"code", "data", "VersionCode", "IsForced", "ReleaseNote", "ID", ""};
+  std::string text;
+  bool flag = false;
+  int32_t number = 0;
+  uint32_t unsigned_number = 0;
+  for (const char* name : kNames) {
+    try {
+      node.GetString(name, text);
+    } catch (const std::runtime_error&) {
+    }
+    try {
+      node.GetBool(name, flag);
+      node.GetInt(name, number);
+      node.GetUint(name, unsigned_number);
+    } catch (const std::runtime_error&) {
+    }
+    if (depth == 0) continue;
+    try {
+      if (auto child = node.Member(name)) Walk(*child, depth - 1);
+    } catch (const std::runtime_error&) {
+    }
+  }
+  try {
+    CJsonReader element = node.Element(0);
+    (void)element.Path();
+    if (depth > 0) Walk(element, depth - 1);
+  } catch (const std::runtime_error&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  try {
+    CJsonReader root(input);
+    Walk(root, 3);
+  } catch (const std::runtime_error&) {
+  }
+  std::string text = input;
+  VersionInfo info;
+  net::ReadVersionAnswer(text, info);
+  return 0;
+}
