@@ -27,7 +27,8 @@ class IMessageHandler {
 
 // Registers a handler as a window of the calling thread and returns its new handle (never 0).
 HWND RegisterWindow(IMessageHandler* handler);
-// Removes the window: its queued messages and timers are dropped and waiting senders get 0.
+// Removes the window: its queued messages and timers are dropped and waiting senders get 0. Call it on
+// the window's own thread (as a window is destroyed there), so that no handler call of it is under way.
 void UnregisterWindow(HWND hwnd);
 bool IsWindow(HWND hwnd);
 // True when the calling thread owns the window.
