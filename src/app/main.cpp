@@ -1,0 +1,59 @@
+// The launcher's process entry.
+//
+// One instance runs at a time: the first takes the instance lock; a later start only asks the running
+// launcher (through its copy-data endpoint) to start the client again, and ends. The first instance
+// installs the crash dumps, makes the shortcuts, registers the embedded skin, and creates its window,
+// whose initialisation takes the whole update decision. The window is shown only while an update is
+// under way; the process ends when the window is gone.
+
+#include <string_view>
+
+#include "app/copy_data_window.h"
+#include "app/crash_dump.h"
+#include "app/shortcuts.h"
+#include "install/names.h"
+#include "launcher/launcher.h"
+#include "launcher/run_request.h"
+#include "platform/copy_data.h"
+#include "platform/instance_lock.h"
+#include "toolkit/message_loop.h"
+#include "toolkit/resource/resource_package.h"
+#include "toolkit/text_table.h"
+#include "ui/skin_package.h"
+
+namespace {
+
+// Named after the Windows mutex of earlier releases, spelling included.
+constexpr char kInstanceLockName[] = "VantikoLuancher";
+
+void AskRunningLauncherToRun() {
+  // "Run" with its terminating zero. No answer (no launcher window yet) is fine: nothing to do then.
+  platform::SendCopyData(install::kLauncherWindowClass, 0, std::string_view(launcher::kRunRequest, 4));
+}
+
+}  // namespace
+
+int main() {
+  if (platform::AcquireInstanceLock(kInstanceLockName) == platform::InstanceLockResult::kAlreadyRunning) {
+    AskRunningLauncherToRun();
+    return 0;
+  }
+  app::InstallCrashDumpHandler();
+  app::CreateShortcuts();
+
+  ui::SkinBytes skin = ui::EmbeddedSkin();
+  toolkit::SetResourceZip(skin.data, skin.size);
+
+  // The window deletes itself when it is destroyed, which ends the message loop.
+  auto* launcher = new launcher::CLauncher();
+  launcher->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
+  launcher->CenterWindow();
+  if (launcher->IsUpdating()) launcher->PrepareShow();
+  launcher->ShowWindow(launcher->IsUpdating());
+
+  // Only now can later starts find the launcher: while the window was being created they end
+  // without effect.
+  app::CopyDataWindow endpoint(install::kLauncherWindowClass, launcher->GetHWND());
+  toolkit::RunMessageLoop();
+  return 0;
+}

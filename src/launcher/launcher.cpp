@@ -1,0 +1,113 @@
+#include "launcher/launcher.h"
+
+#include "install/local_files.h"
+#include "install/net_helper.h"
+#include "install/update_cache.h"
+#include "launcher/release_note.h"
+#include "launcher/run_request.h"
+#include "platform/worker_thread.h"
+#include "toolkit/text_table.h"
+
+namespace launcher {
+namespace {
+
+constexpr char kLanguageFile[] = "lan_cn.xml";
+
+template <typename Control>
+Control* FindAs(toolkit::CPaintManagerUI& pm, const char* name) {
+  return dynamic_cast<Control*>(pm.FindControl(name));
+}
+
+}  // namespace
+
+CLauncher::CLauncher()
+    : installer_path_(install::InstallerCachePath()),
+      update_info_path_(install::UpdateInfoCachePath()),
+      launcher_dir_(install::GetModuleDir()),
+      background_done_(std::make_shared<platform::ManualResetEvent>(true)),
+      intervals_(CurrentFlowIntervals()) {
+  toolkit::LoadTextTable(kLanguageFile);
+}
+
+CLauncher::~CLauncher() { toolkit::PostQuitMessage(0); }
+
+void CLauncher::InitWindow() {
+  status_ = FindAs<toolkit::CLabelUI>(m_pm, "Lab_Content");
+  progress_ = FindAs<toolkit::CProgressUI>(m_pm, "prog_Update");
+  notes_ = FindAs<toolkit::CRichEditUI>(m_pm, "edt_content");
+
+  if (ResumeCachedUpdate()) {
+    updating_ = true;
+    return;
+  }
+  if (!CheckForUpdate()) return;
+  if (!ConfirmUpdate()) return;
+  BeginUpdate();
+}
+
+void CLauncher::PrepareShow() {
+  std::string note = ShownReleaseNote(version_);
+  if (notes_ != nullptr) notes_->SetText(note);
+  if (toolkit::CControlUI* detail = m_pm.FindControl("lay_detail")) detail->SetVisible(!note.empty());
+  RECT rc;
+  if (GetWindowRect(rc))
+    SetWindowPos(0, 0, 0, rc.Width(), WindowHeightFor(note), SWP_NOMOVE | SWP_NOZORDER |
+                                                                   SWP_NOACTIVATE);
+}
+
+LRESULT CLauncher::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_COPYDATA:
+      OnRunRequest(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
+      return 0;
+    case WM_TIMER:
+      // Only the re-check timer is ours; any other tick is consumed without effect.
+      if (wparam == IDT_RETRY_CHECK) OnRetryTimer();
+      return 0;
+    case WM_DOWNLOAD_PROGRESS:
+      OnDownloadProgress(wparam);
+      return 0;
+    case WM_DOWNLOAD_FINISHED:
+      OnDownloadFinished();
+      return 0;
+    case WM_UPDATE_FAILED:
+      OnUpdateFailed(wparam);
+      return 0;
+    case WM_INSTALL_ERROR:
+      OnInstallError(wparam);
+      return 0;
+    case WM_INSTALL_FINISHED:
+      Close(1);
+      return 0;
+    case WM_INSTALL_RANGE:
+      OnInstallRange(wparam);
+      return 0;
+    case WM_INSTALL_PROGRESS:
+      OnInstallProgress(wparam);
+      return 0;
+    case WM_INSTALL_COMPONENT:
+      OnInstallComponent(*reinterpret_cast<const std::string*>(wparam));
+      return 0;
+    case WM_INSTALL_WAITING:
+      SetStatusText(toolkit::LookupText("lan_109"));
+      return 0;
+    case WM_INSTALL_IGNORED:
+      return 0;
+    case WM_INSTALL_CHANNEL_FAILED:
+      SetStatusText(toolkit::LookupText("txt_04"));
+      return 0;
+    default:
+      return CWindowBase::HandleMessage(msg, wparam, lparam);
+  }
+}
+
+void CLauncher::SetStatusText(const std::string& text) {
+  if (status_ != nullptr) status_->SetText(text);
+}
+
+void CLauncher::OnRunRequest(const COPYDATASTRUCT* data) {
+  // A later start asks for the client; the window and any update under way stay as they are.
+  if (IsRunRequest(data)) install::StartNetHelper(launcher_dir_);
+}
+
+}  // namespace launcher

@@ -1,0 +1,86 @@
+#pragma once
+// CLauncher: the launcher's one window and the owner of the update flow.
+//
+// Its window initialisation takes the whole decision before creation returns: run an update found in
+// the update cache; otherwise ask the server and either start the client (the net helper) and close,
+// or — after the update prompt, unless the release is forced — stop the client and install the new
+// release, downloading it first unless a matching installer is already cached. `IsUpdating()` then
+// tells whether the window is to be shown. Every later step arrives as a window message: the workers
+// (download, installer progress reader, closing thread) hold only the window's handle, never this
+// object, so nothing reaches it once the window is gone.
+
+#include <memory>
+#include <string>
+
+#include "launcher/launcher_messages.h"
+#include "net/version_info.h"
+#include "platform/event.h"
+#include "toolkit/controls/label.h"
+#include "toolkit/controls/progress.h"
+#include "toolkit/controls/rich_edit.h"
+#include "ui/window_base.h"
+
+namespace launcher {
+
+class CLauncher : public ui::CWindowBase {
+ public:
+  // Loads the language table; paths are taken from the running executable and the environment.
+  CLauncher();
+
+  // Set during window initialisation when an update is under way: the window is shown exactly then.
+  bool IsUpdating() const { return updating_; }
+  // Before showing: the release note (if any) into the note box, and the window height to match.
+  void PrepareShow();
+
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
+ protected:
+  // Ends the process's message loop: the launcher lives exactly as long as its window.
+  ~CLauncher() override;
+  std::string GetSkinFile() override { return "WndLauncher.xml"; }
+  void InitWindow() override;
+
+ private:
+  // The decision.
+  bool ResumeCachedUpdate();
+  bool CheckForUpdate();
+  bool ConfirmUpdate();
+  void BeginUpdate();
+  void StartClientAndClose();
+
+  // Installing.
+  bool GateAndRun();
+  void RunInstaller();
+  void StartDownload();
+  void StartProgressReader();
+  void StartClosingThread();
+
+  // Handlers of the launcher messages.
+  void OnRetryTimer();
+  void OnDownloadProgress(WPARAM percent);
+  void OnDownloadFinished();
+  void OnUpdateFailed(WPARAM kind);
+  void OnInstallError(WPARAM code);
+  void OnInstallRange(WPARAM maximum);
+  void OnInstallProgress(WPARAM value);
+  void OnInstallComponent(const std::string& text);
+  void OnRunRequest(const COPYDATASTRUCT* data);
+
+  void SetStatusText(const std::string& text);
+
+  toolkit::CLabelUI* status_ = nullptr;
+  toolkit::CProgressUI* progress_ = nullptr;
+  toolkit::CRichEditUI* notes_ = nullptr;
+  VersionInfo version_;
+  std::string installer_path_;
+  std::string update_info_path_;
+  std::string launcher_dir_;
+  // Shared with the closing thread, which may still wait on it when this object is gone.
+  std::shared_ptr<platform::ManualResetEvent> background_done_;
+  FlowIntervals intervals_;
+  bool updating_ = false;
+  // The closing thread could not be started while the re-check was pending: close after it.
+  bool close_after_recheck_ = false;
+};
+
+}  // namespace launcher

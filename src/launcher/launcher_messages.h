@@ -1,0 +1,45 @@
+#pragma once
+// The launcher window's own messages. Workers never touch controls: they reach the window only through
+// its handle with these messages (lParam 0 in all of them; every handler returns 0).
+
+#include <chrono>
+
+#include "toolkit/win_types.h"
+
+namespace launcher {
+
+inline constexpr UINT WM_DOWNLOAD_PROGRESS = WM_USER + 0x100;  // wParam: percent (SendMessage)
+inline constexpr UINT WM_DOWNLOAD_FINISHED = WM_USER + 0x101;  // download done, HTTP 200 (SendMessage)
+inline constexpr UINT WM_UPDATE_FAILED = WM_USER + 0x102;      // wParam: failure kind (SendMessage)
+inline constexpr UINT WM_INSTALL_ERROR = WM_USER + 0x103;      // wParam: installer error code (post)
+inline constexpr UINT WM_INSTALL_FINISHED = WM_USER + 0x104;   // (post)
+inline constexpr UINT WM_INSTALL_RANGE = WM_USER + 0x105;      // wParam: new maximum (SendMessage)
+inline constexpr UINT WM_INSTALL_PROGRESS = WM_USER + 0x106;   // wParam: new value (SendMessage)
+inline constexpr UINT WM_INSTALL_COMPONENT = WM_USER + 0x107;  // wParam: const std::string* (SendMessage)
+inline constexpr UINT WM_INSTALL_WAITING = WM_USER + 0x108;    // (post)
+inline constexpr UINT WM_INSTALL_IGNORED = WM_USER + 0x109;    // (post)
+// The progress channel could not be opened, so the installation cannot be followed (post).
+inline constexpr UINT WM_INSTALL_CHANNEL_FAILED = WM_USER + 0x10A;
+
+// Failure kinds of WM_UPDATE_FAILED.
+enum UpdateFailure : WPARAM {
+  kDownloadFailed = 0,
+  kInstallerRejected = 1,  // missing, or its digest does not match
+  kInstallerNotStarted = 2,
+};
+
+// The one-shot timer of the background re-check after a start-up check without a usable answer.
+inline constexpr UINT_PTR IDT_RETRY_CHECK = 10000;
+
+// How long the hidden launcher waits before the background re-check, and how long the closing thread
+// waits for that re-check at most.
+struct FlowIntervals {
+  std::chrono::milliseconds retry_check{60000};
+  std::chrono::milliseconds close_wait{120000};
+};
+
+// The intervals of this run. VANTIKO_RETRY_CHECK_MS, when set to a number, replaces the re-check delay
+// (and shortens the closing wait to twice that), so that tests of the re-check need not wait a minute.
+FlowIntervals CurrentFlowIntervals();
+
+}  // namespace launcher

@@ -1,0 +1,97 @@
+// The launcher window's handlers of its own messages and of the re-check timer.
+
+#include <string>
+
+#include "install/component_progress.h"
+#include "launcher/launcher.h"
+#include "launcher/package_download.h"
+#include "launcher/text_format.h"
+#include "platform/diagnostics.h"
+#include "stats/statistics_report.h"
+#include "toolkit/message_loop.h"
+#include "toolkit/text_table.h"
+#include "ui/message_box.h"
+
+namespace launcher {
+namespace {
+
+// wParam carries a signed int from the workers.
+int Signed(WPARAM wparam) { return static_cast<int>(static_cast<intptr_t>(wparam)); }
+
+struct FailureTexts {
+  const char* reason;     // reported to the statistics endpoint
+  const char* status_id;  // shown in the status line; null: unchanged
+};
+
+FailureTexts TextsOfFailure(WPARAM kind) {
+  switch (kind) {
+    case kDownloadFailed:
+      return {"下载失败", "txt_02"};
+    case kInstallerRejected:
+      return {"更新包校验失败", "txt_03"};
+    case kInstallerNotStarted:
+      return {"更新失败", "txt_04"};
+    default:
+      return {"", nullptr};
+  }
+}
+
+// The installer's error code that means nothing to the user.
+constexpr int kIgnoredInstallerError = 5;
+
+}  // namespace
+
+// The background re-check runs once, on the hidden window, and then lets the closing thread go.
+void CLauncher::OnRetryTimer() {
+  toolkit::KillTimer(GetHWND(), IDT_RETRY_CHECK);
+  RunBackgroundRecheck(version_, installer_path_, update_info_path_);
+  background_done_->Set();
+  if (close_after_recheck_) PostMessage(WM_CLOSE);
+}
+
+void CLauncher::OnDownloadProgress(WPARAM percent) {
+  if (Signed(percent) < 0) return;
+  platform::OutputDebugString("----P " + std::to_string(Signed(percent)) + "\r\n");
+  if (progress_ != nullptr) progress_->SetValue(Signed(percent));
+}
+
+void CLauncher::OnDownloadFinished() {
+  if (!GateAndRun()) SendMessage(WM_UPDATE_FAILED, kInstallerRejected);
+}
+
+// The window stays open showing the failure; the client is not started.
+void CLauncher::OnUpdateFailed(WPARAM kind) {
+  FailureTexts texts = TextsOfFailure(kind);
+  if (texts.status_id != nullptr) SetStatusText(toolkit::LookupText(texts.status_id));
+  stats::SendStatistics(texts.reason, "update");
+}
+
+void CLauncher::OnInstallError(WPARAM code) {
+  if (Signed(code) == kIgnoredInstallerError) return;
+  std::string text = FillPlaceholder(toolkit::LookupText("lan_106"), "%d", std::to_string(Signed(code)));
+  ui::ShowMessageBox(GetHWND(), text, toolkit::LookupText("lan_102"), 1);
+}
+
+void CLauncher::OnInstallRange(WPARAM maximum) {
+  if (progress_ == nullptr) return;
+  progress_->SetMinValue(0);
+  progress_->SetMaxValue(Signed(maximum));
+  progress_->SetValue(0);
+}
+
+void CLauncher::OnInstallProgress(WPARAM value) {
+  platform::OutputDebugString(std::to_string(Signed(value)) + " ----\r\n");
+  if (Signed(value) < 0) return;
+  if (progress_ != nullptr) progress_->SetValue(Signed(value));
+  SetStatusText(toolkit::LookupText("lan_107"));
+}
+
+void CLauncher::OnInstallComponent(const std::string& text) {
+  std::optional<install::ComponentProgress> progress = install::ParseComponentProgress(text);
+  if (!progress) return;
+  platform::OutputDebugString("----q " + std::to_string(progress->value) + "\r\n");
+  if (progress_ != nullptr) progress_->SetValue(progress->value);
+  SetStatusText(FillPlaceholder(toolkit::LookupText("lan_108"), "%s", progress->shown));
+}
+
+}  // namespace launcher

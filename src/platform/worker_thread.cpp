@@ -1,0 +1,27 @@
+#include "platform/worker_thread.h"
+
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/diagnostics.h"
+
+namespace platform {
+
+bool StartWorkerThread(std::function<void()> body) {
+  try {
+    std::thread([body = std::move(body)] {
+      try {
+        body();
+      } catch (const std::exception& e) {
+        OutputDebugString(std::string("worker thread ended by an exception: ") + e.what());
+      }
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace platform
