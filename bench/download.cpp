@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -84,26 +85,37 @@ int main(int argc, char** argv) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/packages/package.bin";
   const std::string target = (work / "download.bin").string();
 
-  auto start = std::chrono::steady_clock::now();
-  CountingReceiver receiver;
-  bool ok;
-  {
-    Utils::CLibcurlTransfer transfer;
-    curl_easy_setopt(transfer.Handle(), CURLOPT_USERAGENT, Utils::kUserAgent);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_CONNECTTIMEOUT, 5L);
-    transfer.SetCallback(&receiver, 0);
-    ok = transfer.DownloadFile(url, target) && std::filesystem::file_size(target) == kPackageBytes;
+  // Alternating rounds, best of each, so that a busy machine or disk write-back does not favour one side.
+  constexpr int kRounds = 3;
+  double ours = 1e9;
+  double theirs = 1e9;
+  size_t reports = 0;
+  bool ok = true;
+  bool curl_ok = true;
+  for (int round = 0; round < kRounds && ok && curl_ok; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    CountingReceiver receiver;
+    {
+      Utils::CLibcurlTransfer transfer;
+      curl_easy_setopt(transfer.Handle(), CURLOPT_USERAGENT, Utils::kUserAgent);
+      curl_easy_setopt(transfer.Handle(), CURLOPT_CONNECTTIMEOUT, 5L);
+      transfer.SetCallback(&receiver, 0);
+      ok = transfer.DownloadFile(url, target) && std::filesystem::file_size(target) == kPackageBytes;
+    }
+    ours = std::min(ours, Seconds(std::chrono::steady_clock::now() - start));
+    reports = receiver.reports;
+    std::filesystem::remove(target);
+
+    start = std::chrono::steady_clock::now();
+    const pid_t curl_pid = Spawn({"curl", "-s", "-o", target, url}, -1);
+    int curl_status = 0;
+    curl_ok = curl_pid > 0 && ::waitpid(curl_pid, &curl_status, 0) == curl_pid && WIFEXITED(curl_status) &&
+              WEXITSTATUS(curl_status) == 0 && std::filesystem::file_size(target) == kPackageBytes;
+    theirs = std::min(theirs, Seconds(std::chrono::steady_clock::now() - start));
+    std::filesystem::remove(target);
   }
-  const double ours = Seconds(std::chrono::steady_clock::now() - start);
-  std::filesystem::remove(target);
 
-  start = std::chrono::steady_clock::now();
-  const pid_t curl_pid = Spawn({"curl", "-s", "-o", target, url}, -1);
   int status = 0;
-  const bool curl_ok = curl_pid > 0 && ::waitpid(curl_pid, &status, 0) == curl_pid && WIFEXITED(status) &&
-                       WEXITSTATUS(status) == 0 && std::filesystem::file_size(target) == kPackageBytes;
-  const double theirs = Seconds(std::chrono::steady_clock::now() - start);
-
   ::kill(server_pid, SIGTERM);
   ::waitpid(server_pid, &status, 0);
   std::filesystem::remove_all(work);
@@ -112,7 +124,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double mib = static_cast<double>(kPackageBytes) / (1024.0 * 1024.0);
-  std::printf("DownloadFile: %.0f MiB/s (%.2f s, %zu progress reports)\n", mib / ours, ours, receiver.reports);
+  std::printf("DownloadFile: %.0f MiB/s (%.2f s, %zu progress reports)\n", mib / ours, ours, reports);
   std::printf("curl        : %.0f MiB/s (%.2f s)\n", mib / theirs, theirs);
   std::printf("ratio       : %.2f x curl (goal >= 0.90)\n", theirs / ours);
   return 0;
