@@ -3,10 +3,9 @@
 
 namespace install {
 
-// Executables carry no suffix on this platform; every executable name below is formed with it.
+// Executables carry no suffix on this platform; every executable name below is formed with it (a
+// macro, so that the names stay compile-time literals).
 #define VANTIKO_EXE_SUFFIX ""
-
-inline constexpr const char kExeSuffix[] = VANTIKO_EXE_SUFFIX;
 
 // The net helper in the launcher folder, and its arguments.
 inline constexpr const char kNetHelperFileName[] = "Vantiko Net Helper" VANTIKO_EXE_SUFFIX;
