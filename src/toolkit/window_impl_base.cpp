@@ -248,17 +248,25 @@ bool WindowImplBase::HoverControl(std::string_view name) {
   LayOut();
   CControlUI* control = m_pm.FindControl(name);
   if (!control || !control->IsVisible()) return false;
-  toolkit::SendMessage(GetHWND(), WM_MOUSEMOVE, 0, MakePointParam(Centre(control->GetPos()).x, Centre(control->GetPos()).y));
+  const POINT at = Centre(control->GetPos());
+  toolkit::SendMessage(GetHWND(), WM_MOUSEMOVE, 0, MakePointParam(at.x, at.y));
   return true;
 }
 
 bool WindowImplBase::ClickControl(std::string_view name) {
-  const HWND hwnd = GetHWND();
-  if (!HoverControl(name)) return false;
-  const POINT at = Centre(m_pm.FindControl(name)->GetPos());
-  toolkit::SendMessage(hwnd, WM_LBUTTONDOWN, 0, MakePointParam(at.x, at.y));
-  toolkit::SendMessage(hwnd, WM_LBUTTONUP, 0, MakePointParam(at.x, at.y));
+  LayOut();
+  CControlUI* control = m_pm.FindControl(name);
+  if (!control || !control->IsVisible()) return false;
+  ClickAt(Centre(control->GetPos()));
   return true;
+}
+
+void WindowImplBase::ClickAt(POINT pt) {
+  const HWND hwnd = GetHWND();
+  const LPARAM at = MakePointParam(pt.x, pt.y);
+  toolkit::SendMessage(hwnd, WM_MOUSEMOVE, 0, at);
+  toolkit::SendMessage(hwnd, WM_LBUTTONDOWN, 0, at);
+  toolkit::SendMessage(hwnd, WM_LBUTTONUP, 0, at);
 }
 
 void WindowImplBase::PressKey(WPARAM vk, bool shift) {

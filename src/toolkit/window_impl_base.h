@@ -60,6 +60,8 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
   // found or not visible.
   bool ClickControl(std::string_view name);
   bool HoverControl(std::string_view name);
+  // The same at a client point.
+  void ClickAt(POINT pt);
   void PressKey(WPARAM vk, bool shift = false);
 
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;

@@ -124,6 +124,14 @@ CWindowWnd* CWindowWnd::FromHandle(HWND hwnd) {
   return it == ThreadWindows().end() ? nullptr : it->second;
 }
 
+CWindowWnd* CWindowWnd::FindWindowOfClass(std::string_view class_name) {
+  // Handles only grow, so the last match is the newest window.
+  CWindowWnd* found = nullptr;
+  for (const auto& [hwnd, window] : ThreadWindows())
+    if (window->GetWindowClassName() == class_name) found = window;
+  return found;
+}
+
 HWND CWindowWnd::Create(HWND parent, std::string_view title, UINT style, UINT, int x, int y, int cx, int cy) {
   if (hwnd_ != 0) return 0;
   owner_ = parent;

@@ -102,6 +102,8 @@ class CWindowWnd {
 
   // The window of a handle owned by the calling thread, or null.
   static CWindowWnd* FromHandle(HWND hwnd);
+  // The newest window of the calling thread with this class name, or null.
+  static CWindowWnd* FindWindowOfClass(std::string_view class_name);
 
   // The window's message handler; subclasses handle what they need and pass the rest on, ending here
   // with the default processing.

@@ -1,0 +1,103 @@
+// The message box on a real X server, driven with xdotool as a user would. The box runs in a child
+// process (fork) whose exit code is the box's result.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ui/message_box.h"
+#include "ui_fixture.h"
+
+extern char** environ;
+
+namespace ui {
+namespace {
+
+// Runs a program (no shell) and returns its standard output; empty on failure.
+std::string Capture(std::vector<std::string> args) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char buffer[256];
+  ssize_t n;
+  while (started && (n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  if (started) waitpid(pid, nullptr, 0);
+  return out;
+}
+
+// Waits for the child's exit code, at most `seconds` (then it is killed).
+int WaitExit(pid_t pid, int seconds) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pollfd ready{fd, POLLIN, 0};
+  if (fd < 0 || poll(&ready, 1, seconds * 1000) != 1) kill(pid, SIGKILL);
+  if (fd >= 0) close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MessageBoxX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server";
+    if (Capture({"xdotool", "version"}).empty()) GTEST_SKIP() << "xdotool missing";
+  }
+
+  // Starts a child that shows a box of `kind`; returns its pid and the X window id of the box.
+  pid_t StartBox(int kind, std::string& window_id) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      testing::UseEmbeddedSkin(false);
+      _exit(ShowMessageBox(0, "检测到软件新版本，是否升级？", "Vantiko助手", kind));
+    }
+    // --sync waits until a window of the class is mapped; the timeout bounds a box that never comes.
+    window_id = Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--class", "VantikoLauncher"});
+    while (!window_id.empty() && (window_id.back() == '\n' || window_id.back() == '\r')) window_id.pop_back();
+    if (auto newline = window_id.find('\n'); newline != std::string::npos) window_id.resize(newline);
+    return pid;
+  }
+};
+
+TEST_F(MessageBoxX11Test, AppearsWithTheClassAndLayoutSizeAndReturnGivesYes) {
+  std::string id;
+  const pid_t pid = StartBox(4, id);
+  ASSERT_FALSE(id.empty()) << "no window of class VantikoLauncher";
+  const std::string geometry = Capture({"xdotool", "getwindowgeometry", id});
+  EXPECT_NE(geometry.find("450x250"), std::string::npos) << geometry;
+  EXPECT_NE(Capture({"xdotool", "getwindowname", id}).find("Vantiko助手"), std::string::npos);
+  Capture({"xdotool", "key", "--window", id, "Return"});
+  EXPECT_EQ(WaitExit(pid, 20), kMsgYes);
+}
+
+TEST_F(MessageBoxX11Test, ClickOnTheSecondButtonGivesNo) {
+  std::string id;
+  const pid_t pid = StartBox(4, id);
+  ASSERT_FALSE(id.empty());
+  // The second button: x 230 in the button row at (15, 165), 90 x 32, 10 down.
+  Capture({"xdotool", "mousemove", "--window", id, "--sync", "290", "191", "click", "1"});
+  EXPECT_EQ(WaitExit(pid, 20), kMsgNo);
+}
+
+}  // namespace
+}  // namespace ui

@@ -1,0 +1,162 @@
+// What the windows look like, checked at the pixels that matter: the progress fill's share, a
+// button's state picture, the transparent margin, text ink where text belongs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "toolkit/controls/progress.h"
+#include "toolkit/render/png_codec.h"
+#include "ui/message_box.h"
+#include "ui_fixture.h"
+
+namespace ui {
+namespace {
+
+class LauncherLikeWindow : public CWindowBase {
+ public:
+  std::string GetSkinFile() override { return "WndLauncher.xml"; }
+};
+
+struct Rgba {
+  int r, g, b, a;
+};
+Rgba At(const toolkit::Bitmap& frame, int x, int y) {
+  const std::uint32_t p = toolkit::Unpremultiply(frame.At(x, y));
+  return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF),
+          static_cast<int>(p >> 24)};
+}
+bool IsOrange(Rgba c) { return c.a > 200 && c.r > 200 && c.r - c.b > 100; }
+// Dark pixels (text ink) inside a rectangle.
+int InkIn(const toolkit::Bitmap& frame, RECT rc) {
+  int ink = 0;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) {
+      Rgba c = At(frame, x, y);
+      if (c.a > 200 && c.r < 128 && c.g < 128 && c.b < 128) ++ink;
+    }
+  return ink;
+}
+RECT Inner(RECT rc, int left_pad) { return {rc.left + left_pad, rc.top, rc.right, rc.bottom}; }
+
+toolkit::Bitmap Decode(const char* member) {
+  std::optional<std::string> bytes = toolkit::LoadResource(member);
+  EXPECT_TRUE(bytes) << member;
+  return bytes ? toolkit::DecodePng(*bytes).value_or(toolkit::Bitmap()) : toolkit::Bitmap();
+}
+
+class WindowSnapshotTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::UseEmbeddedSkin(); }
+
+  // A launcher window prepared as it is shown: release notes (or none), height 340 (or 180), progress.
+  LauncherLikeWindow* Launcher(const std::string& notes, int progress) {
+    auto* window = new LauncherLikeWindow;
+    window->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+    window->m_pm.FindControl("edt_content")->SetText(notes);
+    window->m_pm.FindControl("lay_detail")->SetVisible(!notes.empty());
+    RECT rc;
+    window->GetWindowRect(rc);
+    window->SetWindowPos(0, 0, 0, rc.Width(), notes.empty() ? 180 : 340, SWP_NOMOVE | SWP_NOZORDER);
+    dynamic_cast<toolkit::CProgressUI*>(window->m_pm.FindControl("prog_Update"))->SetValue(progress);
+    return window;
+  }
+};
+
+TEST_F(WindowSnapshotTest, LauncherWithReleaseNotes) {
+  LauncherLikeWindow* window = Launcher("1. 修复了若干问题\n2. 提升了下载速度\n3. 全新的界面", 40);
+  const toolkit::Bitmap frame = window->RenderFrame();
+  ASSERT_EQ(frame.width(), 680);
+  ASSERT_EQ(frame.height(), 340);
+  EXPECT_EQ(At(frame, 1, 1).a, 0) << "the margin is transparent";
+  EXPECT_EQ(At(frame, 340, 170).a, 255) << "the panel is opaque";
+
+  // The filled share: 40 % of the bar is orange, the rest is track.
+  const RECT bar = window->m_pm.FindControl("prog_Update")->GetPos();
+  const int mid = (bar.top + bar.bottom) / 2;
+  const int edge = bar.left + bar.Width() * 40 / 100;
+  EXPECT_TRUE(IsOrange(At(frame, bar.left + 25, mid)));
+  EXPECT_TRUE(IsOrange(At(frame, edge - 3, mid)));
+  EXPECT_FALSE(IsOrange(At(frame, edge + 3, mid)));
+  EXPECT_FALSE(IsOrange(At(frame, bar.right - 25, mid)));
+
+  // Ink in the status line right of its icon, and in the release-note box.
+  const RECT status = window->m_pm.FindControl("Lab_Content")->GetPos();
+  EXPECT_GT(InkIn(frame, Inner(status, 40)), 20);
+  EXPECT_GT(InkIn(frame, window->m_pm.FindControl("edt_content")->GetPos()), 50);
+  EXPECT_TRUE(window->Snapshot(::testing::TempDir() + "launcher.png"));
+  window->DestroyWindow();
+}
+
+TEST_F(WindowSnapshotTest, LauncherWithoutNotesIsShortAndShowsNoDetail) {
+  LauncherLikeWindow* window = Launcher("", 0);
+  const toolkit::Bitmap frame = window->RenderFrame();
+  ASSERT_EQ(frame.height(), 180);
+  EXPECT_EQ(At(frame, 1, 178).a, 0) << "the margin runs along the new bottom";
+  const RECT bar = window->m_pm.FindControl("prog_Update")->GetPos();
+  EXPECT_LT(bar.bottom, 180);
+  EXPECT_FALSE(IsOrange(At(frame, bar.left + 25, (bar.top + bar.bottom) / 2))) << "progress 0 shows no fill";
+  // Between the status line and the bar, where the notes would be, only the white panel.
+  const RECT status = window->m_pm.FindControl("Lab_Content")->GetPos();
+  EXPECT_EQ(InkIn(frame, {40, status.bottom + 2, 640, bar.top - 2}), 0);
+  window->DestroyWindow();
+}
+
+TEST_F(WindowSnapshotTest, CloseButtonShowsItsHotPartUnderThePointer) {
+  const toolkit::Bitmap states = Decode("MsgBox/btn_close.png");
+  ASSERT_EQ(states.width(), 48);
+  // A pixel that is opaque in both state pictures and differs between them.
+  int px = -1, py = -1;
+  for (int y = 0; y < 24 && px < 0; ++y)
+    for (int x = 0; x < 24 && px < 0; ++x)
+      if ((states.At(x, y) >> 24) == 255 && (states.At(x + 24, y) >> 24) == 255 &&
+          states.At(x, y) != states.At(x + 24, y)) {
+        px = x;
+        py = y;
+      }
+  ASSERT_GE(px, 0);
+
+  auto* window = new LauncherLikeWindow;
+  window->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+  window->ShowWindow(true);
+  window->RenderFrame();  // lays the tree out
+  const RECT close = window->m_pm.FindControl("btnSysClose")->GetPos();
+  EXPECT_EQ(window->RenderFrame().At(close.left + px, close.top + py), states.At(px, py));
+  ASSERT_TRUE(window->HoverControl("btnSysClose"));
+  EXPECT_EQ(window->RenderFrame().At(close.left + px, close.top + py), states.At(px + 24, py));
+  // Pressed: statecount 2 shows part 1 too.
+  window->SendMessage(WM_LBUTTONDOWN, 0, MakePointParam(close.left + 12, close.top + 12));
+  EXPECT_EQ(window->RenderFrame().At(close.left + px, close.top + py), states.At(px + 24, py));
+  window->SendMessage(WM_MOUSELEAVE);
+  window->DestroyWindow();
+}
+
+TEST_F(WindowSnapshotTest, MessageBoxButtonsByKind) {
+  const toolkit::Bitmap yes = Decode("MsgBox/btn_YES.png");
+  MessageBoxW* box = MessageBoxW::CreateBox(0, "检测到软件新版本，是否升级？", "Vantiko助手", 4);
+  toolkit::Bitmap frame = box->RenderFrame();
+  ASSERT_EQ(frame.width(), 450);
+  ASSERT_EQ(frame.height(), 250);
+  EXPECT_EQ(At(frame, 1, 1).a, 0);
+  // The button row starts at (15, 165); Yes at x 100, No at x 230, both 10 down.
+  EXPECT_TRUE(IsOrange(At(frame, 15 + 100 + 5, 165 + 10 + 16)));
+  EXPECT_FALSE(IsOrange(At(frame, 15 + 230 + 5, 165 + 10 + 16)));
+  EXPECT_EQ(frame.At(15 + 100 + 5, 165 + 10 + 16), yes.At(5, 16));
+  EXPECT_GT(InkIn(frame, Inner(box->m_pm.FindControl("Lab_Content")->GetPos(), 40)), 30);
+  EXPECT_GT(InkIn(frame, {15 + 230, 175, 15 + 320, 207}), 10) << "the No button's text";
+  // Hot: the second state picture.
+  box->ShowWindow(true);
+  ASSERT_TRUE(box->HoverControl("Button1"));
+  frame = box->RenderFrame();
+  EXPECT_EQ(frame.At(15 + 100 + 5, 165 + 10 + 16), yes.At(90 + 5, 16));
+  box->DestroyWindow();
+
+  box = MessageBoxW::CreateBox(0, "安装失败，请重试。错误码：3", "通知", 1);
+  frame = box->RenderFrame();
+  EXPECT_TRUE(IsOrange(At(frame, 15 + 165 + 5, 165 + 10 + 16)));
+  EXPECT_FALSE(IsOrange(At(frame, 15 + 100 + 5, 165 + 10 + 16))) << "one button, centred";
+  box->DestroyWindow();
+}
+
+}  // namespace
+}  // namespace ui
