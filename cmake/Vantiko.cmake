@@ -18,8 +18,9 @@ function(vantiko_library name)
 endfunction()
 
 # Every <name>_test.cpp of the calling folder becomes one GoogleTest executable in build/tests/<folder>.
+# PROPERTIES are added to every discovered test (e.g. a RESOURCE_LOCK for tests that share a name).
 function(vantiko_tests)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;PROPERTIES" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(src ${tests})
@@ -31,7 +32,7 @@ function(vantiko_tests)
       TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
     gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${folder} TIMEOUT 300)
+      PROPERTIES LABELS ${folder} TIMEOUT 300 ${ARG_PROPERTIES})
   endforeach()
 endfunction()
 

@@ -1,0 +1,170 @@
+// The launcher window in this process, without a display: the update flow against the update server
+// on loopback, the real installer peer and the real progress channel, observed on the window's own
+// controls.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "launcher/launcher_messages.h"
+#include "launcher_sandbox.h"
+#include "toolkit/controls/progress.h"
+#include "toolkit/message_loop.h"
+#include "toolkit/resource/resource_package.h"
+#include "toolkit/text_table.h"
+#include "ui/skin_package.h"
+
+namespace {
+
+using launcher_test::Sandbox;
+
+class LauncherWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("DISPLAY");
+    ui::SkinBytes skin = ui::EmbeddedSkin();
+    toolkit::SetResourceZip(skin.data, skin.size);
+    for (const auto& [key, value] : sandbox_.Environment()) {
+      if (key == "PATH" || key == "HOME") continue;
+      const char* old = std::getenv(key.c_str());
+      saved_env_.emplace_back(key, old ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(key.c_str(), value.c_str(), 1);
+    }
+  }
+
+  // Creates the launcher window as the process entry does; the decision is taken before this returns.
+  HWND CreateLauncher() {
+    launcher_ = new launcher::CLauncher();
+    launcher_->Create(0, "launcher", WS_OVERLAPPEDWINDOW, 0);
+    return launcher_->GetHWND();
+  }
+
+  // Dispatches this thread's messages until the condition holds or the window is gone.
+  bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    HWND hwnd = launcher_->GetHWND();
+    toolkit::SetTimer(hwnd, 77, 20);  // wakes the loop to look at the condition
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool met = false;
+    toolkit::RunNestedLoop([&] {
+      met = toolkit::IsWindow(hwnd) && condition();
+      return met || !toolkit::IsWindow(hwnd) || std::chrono::steady_clock::now() >= deadline;
+    });
+    if (toolkit::IsWindow(hwnd)) toolkit::KillTimer(hwnd, 77);
+    return met;
+  }
+
+  std::string Status() { return launcher_->m_pm.FindControl("Lab_Content")->GetText(); }
+  int Progress() {
+    return static_cast<toolkit::CProgressUI*>(launcher_->m_pm.FindControl("prog_Update"))->GetValue();
+  }
+
+  void TearDown() override {
+    if (launcher_ != nullptr && toolkit::IsWindow(launcher_->GetHWND())) {
+      launcher_->DestroyWindow();
+      // The window's end posted WM_QUIT; take it so that the next test starts with an empty queue.
+      toolkit::RunMessageLoop();
+    }
+    for (const auto& [key, value] : saved_env_) {
+      if (value) ::setenv(key.c_str(), value->c_str(), 1);
+      else ::unsetenv(key.c_str());
+    }
+    ::unsetenv("VANTIKO_INSTALLER_SCRIPT");
+  }
+
+  Sandbox sandbox_;
+  launcher::CLauncher* launcher_ = nullptr;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+};
+
+TEST_F(LauncherWindowTest, ForcedUpdateFollowsTheInstallerThroughTheChannel) {
+  launcher_test::WriteFile(sandbox_.root() / "script.txt",
+                           R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n"
+                           R"({"Name":"InstallSilence","Style":1,"Param":40})" "\n"
+                           R"({"Name":"InstallSilence","Style":4,"sParam":"v:3/10[net driver]"})" "\n");
+  ::setenv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").c_str(), 1);
+  std::string hash = Sandbox::Md5Of(sandbox_.packages_dir() / "VantikoInstaller");
+  for (char& c : hash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true, "新版本说明", hash));
+
+  HWND hwnd = CreateLauncher();
+  ASSERT_NE(hwnd, 0u);
+  EXPECT_TRUE(launcher_->IsUpdating());
+  const std::string component_status = "正在安装最新的驱动组件 ...    [net driver]";
+  ASSERT_TRUE(RunUntil([&] { return Status() == component_status; })) << Status();
+  EXPECT_EQ(Progress(), 37);
+
+  // The installer got its eight arguments: the launcher folder without its trailing "/", the fixed
+  // values, the channel and the language of LANG=zh_CN.
+  std::string expected_args = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
+                              "\n0\n1\n1\nVantikoLauncher\n0\n1\n0\n";
+  std::string log = sandbox_.PeerLog();
+  EXPECT_NE(log.find(expected_args), std::string::npos) << log;
+  EXPECT_TRUE(sandbox_.Stats().empty());
+
+  // The installer's "finished" closes the window, which ends the message loop.
+  toolkit::PostMessage(hwnd, launcher::WM_INSTALL_FINISHED, 0, 0);
+  EXPECT_EQ(toolkit::RunMessageLoop(), 0);
+  EXPECT_FALSE(toolkit::IsWindow(hwnd));
+  launcher_ = nullptr;
+}
+
+TEST_F(LauncherWindowTest, RangeZeroKeepsTheBarButShowsTheStatus) {
+  sandbox_.StartServer(sandbox_.Answer("1210", "missing-package", true, "", "00"));
+  HWND hwnd = CreateLauncher();
+  ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_02"); }));
+  toolkit::SendMessage(hwnd, launcher::WM_INSTALL_RANGE, 0, 0);
+  toolkit::SendMessage(hwnd, launcher::WM_INSTALL_PROGRESS, 5, 0);
+  EXPECT_EQ(Progress(), 0);
+  EXPECT_EQ(Status(), "正在释放文件 ...");
+  toolkit::SendMessage(hwnd, launcher::WM_INSTALL_WAITING, 0, 0);
+  EXPECT_EQ(Status(), "正在安装, 大概需要20秒, 请耐心等待 ...");
+}
+
+struct FailureCase {
+  const char* name;
+  const char* package;     // served file; "" for none (404)
+  const char* content;     // its bytes
+  bool wrong_hash;
+  const char* status_id;
+  const char* encoded_reason;  // fail_reason as it arrives in the form body
+};
+
+class LauncherFailureTest : public LauncherWindowTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LauncherFailureTest, ShowsItsTextReportsOnceAndStaysOpen) {
+  const FailureCase& c = GetParam();
+  std::string hash = "0123456789abcdef0123456789abcdef";
+  if (*c.package != '\0') {
+    launcher_test::WriteFile(sandbox_.packages_dir() / c.package, c.content);
+    if (!c.wrong_hash) hash = Sandbox::Md5Of(sandbox_.packages_dir() / c.package);
+  }
+  sandbox_.StartServer(sandbox_.Answer("1210", *c.package ? c.package : "absent", true, "", hash));
+  HWND hwnd = CreateLauncher();
+  ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText(c.status_id); })) << Status();
+  ASSERT_TRUE(launcher_test::WaitFor([&] { return launcher_test::CountLines(sandbox_.Stats()) == 1; }));
+  std::string stats = sandbox_.Stats();
+  EXPECT_NE(stats.find(std::string("fail_reason=") + c.encoded_reason + "&"), std::string::npos) << stats;
+  EXPECT_NE(stats.find("&source=update&"), std::string::npos) << stats;
+  // Nothing else happens: the window stays open and the client is not started.
+  RunUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(toolkit::IsWindow(hwnd));
+  EXPECT_EQ(launcher_test::CountLines(sandbox_.Stats()), 1u);
+  EXPECT_EQ(sandbox_.PeerLog().find("float_i"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LauncherFailureTest,
+    ::testing::Values(
+        FailureCase{"DigestMismatch", "package.bin", "not the announced installer", true, "txt_03",
+                    "%E6%9B%B4%E6%96%B0%E5%8C%85%E6%A0%A1%E9%AA%8C%E5%A4%B1%E8%B4%A5"},
+        FailureCase{"NotFound", "", "", false, "txt_02", "%E4%B8%8B%E8%BD%BD%E5%A4%B1%E8%B4%A5"},
+        FailureCase{"StartRefused", "not-a-program", "this text is no executable\n", false, "txt_04",
+                    "%E6%9B%B4%E6%96%B0%E5%A4%B1%E8%B4%A5"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
