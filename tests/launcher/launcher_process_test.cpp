@@ -1,0 +1,115 @@
+// The launcher as a real process in a folder of its own, against the update server on loopback and
+// the peers: the start-up decisions, the background re-check and the update cache, the single
+// instance, and stopping a running client.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "launcher_sandbox.h"
+
+namespace {
+
+using launcher_test::CountLines;
+using launcher_test::Process;
+using launcher_test::ReadFile;
+using launcher_test::Sandbox;
+using launcher_test::WaitFor;
+using namespace std::chrono_literals;
+
+constexpr char kQuickInstall[] =
+    R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n"
+    R"({"Name":"InstallSilence","Style":1,"Param":50})" "\n"
+    R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n";
+
+std::string NetHelperRecord(const Sandbox& sandbox) { return sandbox.app_dir().string() + "\n-with\nfloat_i\n"; }
+
+class LauncherProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launcher_test::WriteFile(sandbox_.root() / "script.txt", kQuickInstall);
+    sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
+  }
+  Sandbox sandbox_;
+};
+
+TEST_F(LauncherProcessTest, NoNewerVersionStartsTheNetHelperAndEnds) {
+  sandbox_.StartServer(sandbox_.Answer("1200", "VantikoInstaller", false));
+  auto launcher = sandbox_.StartLauncher();
+  EXPECT_EQ(launcher->Wait(10s), 0) << sandbox_.LauncherOutput();
+  // The helper is not waited for: it may record its start after the launcher ended.
+  EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); })) << sandbox_.PeerLog();
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.installer_cache()));
+  EXPECT_TRUE(sandbox_.Stats().empty());
+}
+
+TEST_F(LauncherProcessTest, UnreachableServerIsAskedAgainAndTheCachedUpdateRunsAtTheNextStart) {
+  sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1500");
+  auto first = sandbox_.StartLauncher();
+  // No server: the client starts at once and the hidden launcher waits for its re-check.
+  ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
+  EXPECT_TRUE(first->Running());
+
+  // The server comes up; its answer has trailing text after the last "}", which is not stored.
+  std::string answer = sandbox_.Answer("1210", "VantikoInstaller", true);
+  sandbox_.StartServer(answer + "\r\n-- served by test --\r\n");
+  EXPECT_EQ(first->Wait(15s), 0) << sandbox_.LauncherOutput();
+  EXPECT_EQ(ReadFile(sandbox_.update_info_cache()), answer);
+  EXPECT_EQ(ReadFile(sandbox_.installer_cache()), ReadFile(sandbox_.packages_dir() / "VantikoInstaller"));
+
+  // The next start needs no server: it installs from the cache and removes the stored answer.
+  sandbox_.StopServer();
+  std::filesystem::remove(sandbox_.peer_log());
+  auto second = sandbox_.StartLauncher();
+  EXPECT_EQ(second->Wait(15s), 0) << sandbox_.LauncherOutput();
+  std::string log = sandbox_.PeerLog();
+  EXPECT_NE(log.find("\n0\n1\n1\nVantikoLauncher\n0\n1\n0\n"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.update_info_cache()));
+  EXPECT_TRUE(std::filesystem::exists(sandbox_.installer_cache()));
+}
+
+TEST_F(LauncherProcessTest, ASecondStartAsksTheFirstToStartTheClientAgain) {
+  auto first = sandbox_.StartLauncher();  // no server: it stays, hidden, for its re-check
+  ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
+  // The first launcher is findable once its window exists.
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(sandbox_.root() / "run" / "VantikoLauncher.sock"); }));
+  std::filesystem::remove(sandbox_.peer_log());
+
+  auto second = sandbox_.StartLauncher();
+  EXPECT_EQ(second->Wait(10s), 0);
+  EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
+  EXPECT_TRUE(first->Running());
+}
+
+struct ClientCase {
+  const char* name;
+  bool ignores_close;
+  int client_exit;  // exit code; 128 + 9 when terminated
+};
+
+class LauncherClientTest : public LauncherProcessTest, public ::testing::WithParamInterface<ClientCase> {};
+
+TEST_P(LauncherClientTest, RunningClientIsStoppedBeforeTheUpdate) {
+  Sandbox::Copy("VantikoClient", sandbox_.root() / "VantikoClient");
+  auto env = sandbox_.Environment();
+  env["VANTIKO_PEER_LOG"] = (sandbox_.root() / "client.log").string();
+  std::vector<std::string> args = {(sandbox_.root() / "VantikoClient").string()};
+  if (GetParam().ignores_close) args.push_back("--ignore-close");
+  Process client(args, env, sandbox_.root() / "client.out", sandbox_.root());
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(sandbox_.root() / "run" / "VantikoBasic.sock"); }));
+
+  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+  auto launcher = sandbox_.StartLauncher();
+  EXPECT_EQ(client.Wait(10s), GetParam().client_exit);
+  EXPECT_NE(ReadFile(sandbox_.root() / "client.log").find("received 0 close\\0"), std::string::npos);
+  // The update went on: the installer ran and ended the launcher.
+  EXPECT_EQ(launcher->Wait(15s), 0) << sandbox_.LauncherOutput();
+  EXPECT_NE(sandbox_.LauncherOutput().find("找到进程: VantikoClient"), std::string::npos);
+  EXPECT_NE(sandbox_.PeerLog().find("VantikoLauncher\n0\n1\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, LauncherClientTest,
+                         ::testing::Values(ClientCase{"Closes", false, 0}, ClientCase{"IgnoresClose", true, 128 + 9}),
+                         [](const ::testing::TestParamInfo<ClientCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
