@@ -12,6 +12,7 @@
 #include "toolkit/resource/resource_package.h"
 #include "toolkit/window/control_search.h"
 #include "toolkit/window/input_router.h"
+#include "toolkit/x11/x11_connection.h"
 #include "toolkit/x11/x11_surface.h"
 
 namespace toolkit {
@@ -221,6 +222,9 @@ void WindowImplBase::Paint() {
   if (!surface) return;
   Draw(frame_);
   surface->Present(frame_);
+  // Writing a large image can make Xlib read input into its own queue while the socket drains; the
+  // sync lets the connection notice such events, which would otherwise wait for the next input.
+  X11Connection::Get()->Sync();
 }
 
 void WindowImplBase::Draw(Bitmap& frame) {

@@ -64,35 +64,51 @@ class MessageBoxX11Test : public ::testing::Test {
     if (Capture({"xdotool", "version"}).empty()) GTEST_SKIP() << "xdotool missing";
   }
 
-  // Starts a child that shows a box of `kind`; returns its pid and the X window id of the box.
-  pid_t StartBox(int kind, std::string& window_id) {
+  // Starts a child that shows a box of `kind` with a caption of its own (other tests may show windows
+  // of the same class on this display); returns its pid and the X window id of the box.
+  pid_t StartBox(int kind, std::string& window_id, std::string& caption) {
+    caption = "box-" + std::to_string(getpid()) + "-" + std::to_string(++boxes_);
     const pid_t pid = fork();
     if (pid == 0) {
       testing::UseEmbeddedSkin(false);
-      _exit(ShowMessageBox(0, "检测到软件新版本，是否升级？", "Vantiko助手", kind));
+      _exit(ShowMessageBox(0, "检测到软件新版本，是否升级？", caption, kind));
     }
-    // --sync waits until a window of the class is mapped; the timeout bounds a box that never comes.
-    window_id = Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--class", "VantikoLauncher"});
+    // --sync waits until the window is mapped; the timeout bounds a box that never comes.
+    window_id = Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + caption + "$"});
     while (!window_id.empty() && (window_id.back() == '\n' || window_id.back() == '\r')) window_id.pop_back();
     if (auto newline = window_id.find('\n'); newline != std::string::npos) window_id.resize(newline);
+    child_ = pid;
     return pid;
   }
+
+  // A child left behind by a failed assertion.
+  void TearDown() override {
+    if (child_ > 0 && waitpid(child_, nullptr, WNOHANG) == 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+  }
+
+  int boxes_ = 0;
+  pid_t child_ = 0;
 };
 
 TEST_F(MessageBoxX11Test, AppearsWithTheClassAndLayoutSizeAndReturnGivesYes) {
-  std::string id;
-  const pid_t pid = StartBox(4, id);
-  ASSERT_FALSE(id.empty()) << "no window of class VantikoLauncher";
+  std::string id, caption;
+  const pid_t pid = StartBox(4, id, caption);
+  ASSERT_FALSE(id.empty()) << "the box did not appear";
+  const std::string of_class = Capture({"xdotool", "search", "--class", "^VantikoLauncher$"});
+  EXPECT_NE(of_class.find(id + "\n"), std::string::npos) << "WM_CLASS is not VantikoLauncher";
   const std::string geometry = Capture({"xdotool", "getwindowgeometry", id});
   EXPECT_NE(geometry.find("450x250"), std::string::npos) << geometry;
-  EXPECT_NE(Capture({"xdotool", "getwindowname", id}).find("Vantiko助手"), std::string::npos);
+  EXPECT_EQ(Capture({"xdotool", "getwindowname", id}), caption + "\n");
   Capture({"xdotool", "key", "--window", id, "Return"});
   EXPECT_EQ(WaitExit(pid, 20), kMsgYes);
 }
 
 TEST_F(MessageBoxX11Test, ClickOnTheSecondButtonGivesNo) {
-  std::string id;
-  const pid_t pid = StartBox(4, id);
+  std::string id, caption;
+  const pid_t pid = StartBox(4, id, caption);
   ASSERT_FALSE(id.empty());
   // The second button: x 230 in the button row at (15, 165), 90 x 32, 10 down.
   Capture({"xdotool", "mousemove", "--window", id, "--sync", "290", "191", "click", "1"});
