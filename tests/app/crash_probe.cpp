@@ -23,14 +23,15 @@ void AnnounceThread() {
 
 }  // namespace
 
-// Not static and never inlined: tests look for these names in the debugger's backtrace.
-__attribute__((noinline)) void CrashOnNullWrite() {
+// Not static and never inlined: tests look for these names in the debugger's backtrace. The undefined
+// behaviour checker stays out of the null writes, which must reach the processor and fault.
+__attribute__((noinline, no_sanitize_undefined)) void CrashOnNullWrite() {
   AnnounceThread();
   volatile int* volatile target = nullptr;
   *target = 42;
 }
 
-__attribute__((noinline)) void CrashOnWorkerThread() {
+__attribute__((noinline, no_sanitize_undefined)) void CrashOnWorkerThread() {
   AnnounceThread();
   volatile int* volatile target = nullptr;
   *target = 7;
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     std::latch start(kThreads);
     std::vector<std::thread> workers;
     for (int i = 0; i < kThreads; ++i) {
-      workers.emplace_back([&start] {
+      workers.emplace_back([&start]() __attribute__((no_sanitize_undefined)) {
         auto guard = app::PrepareThreadForCrashDumps();
         start.arrive_and_wait();
         volatile int* volatile target = nullptr;
