@@ -46,7 +46,8 @@ class CopyDataServer {
 
   // Binds "<runtime folder>/<class_name>.sock", replacing a stale socket that nobody listens on.
   // Returns null when the endpoint cannot be made (no runtime folder, a live endpoint of another
-  // process, ...).
+  // process, ...). The server lives on the thread whose watcher serves it and is destroyed there; the
+  // handler may destroy it. A request must arrive whole within 5 seconds of the connect.
   static std::unique_ptr<CopyDataServer> Bind(const std::string& class_name, IFdWatcher& watcher, Handler handler);
   virtual ~CopyDataServer() = default;
 
