@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/controls/attribute_table.h"
+#include "toolkit/layout/geometry.h"
 #include "toolkit/layout/value_parse.h"
 #include "toolkit/paint_manager.h"
 #include "toolkit/text_table.h"
@@ -22,8 +23,8 @@ const AttributeTable<CControlUI>& ControlAttributes() {
        [](CControlUI& c, std::string_view v) {
          RECT rc = ParseRect(v);
          c.SetFixedXY({rc.left >= 0 ? rc.left : rc.right, rc.top >= 0 ? rc.top : rc.bottom});
-         c.SetFixedWidth(rc.right - rc.left);
-         c.SetFixedHeight(rc.bottom - rc.top);
+         c.SetFixedWidth(ClampToInt(static_cast<long long>(rc.right) - rc.left));
+         c.SetFixedHeight(ClampToInt(static_cast<long long>(rc.bottom) - rc.top));
        }},
       {"float", [](CControlUI& c, std::string_view v) { c.SetFloat(ParseBool(v)); }},
       {"padding", [](CControlUI& c, std::string_view v) { c.SetPadding(ParseRect(v)); }},
