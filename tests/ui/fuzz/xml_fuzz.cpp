@@ -1,5 +1,6 @@
 // Fuzz target: markup from outside through the reader, the text-table collector, the layout builder
 // (the input stands for every file it includes) and the layout.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,16 +12,19 @@
 
 namespace {
 
-// Sizes proportional to the text, so that the layout arithmetic sees real numbers.
+// Sizes proportional to the text and the font, as a font engine gives them (which keeps sizes sane).
 class ByteMeasurer : public toolkit::ITextMeasurer {
  public:
-  int LineHeight(const toolkit::FontSpec& font) override { return font.size; }
+  int LineHeight(const toolkit::FontSpec& font) override { return Size(font); }
   int TextWidth(const toolkit::FontSpec& font, std::string_view text) override {
-    return static_cast<int>(text.size()) * font.size / 2;
+    return static_cast<int>(text.size()) * Size(font) / 2;
   }
   int WrappedHeight(const toolkit::FontSpec& font, std::string_view text, int width) override {
-    return width > 0 ? static_cast<int>(text.size() / static_cast<size_t>(width) + 1) * font.size : font.size;
+    return width > 0 ? static_cast<int>(text.size() / static_cast<size_t>(width) + 1) * Size(font) : Size(font);
   }
+
+ private:
+  static int Size(const toolkit::FontSpec& font) { return std::clamp(font.size, 1, 512); }
 };
 
 }  // namespace
