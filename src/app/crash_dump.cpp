@@ -26,7 +26,7 @@ struct CrashSetup {
   size_t folder_length = 0;
   int64_t utc_offset = 0;
   MinidumpWriter* writer = nullptr;  // lives as long as the process
-  CrashStackGuard* main_thread_stack = nullptr;  // likewise: the main thread may crash during exit
+  platform::CrashStackGuard* main_thread_stack = nullptr;  // likewise: the main thread may crash during exit
 };
 CrashSetup g_setup;
 
@@ -96,7 +96,7 @@ void InstallCrashDumpHandler(const std::string& dump_dir) {
   if (dump_dir.back() != '/') g_setup.path[g_setup.folder_length++] = '/';
   g_setup.utc_offset = CurrentUtcOffsetSeconds();
   g_setup.writer = new MinidumpWriter();
-  g_setup.main_thread_stack = new CrashStackGuard();
+  g_setup.main_thread_stack = new platform::CrashStackGuard();
 
   struct sigaction action {};
   action.sa_sigaction = OnCrashSignal;

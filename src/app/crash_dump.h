@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/crash_stack_guard.h"
+#include "platform/crash_stack_guard.h"
 
 namespace app {
 
@@ -21,8 +21,8 @@ void InstallCrashDumpHandler();
 void InstallCrashDumpHandler(const std::string& dump_dir);
 
 // Every thread that the launcher starts calls this first and keeps the guard until it returns, so that
-// a stack overflow on that thread is dumped too. A thread without it is still dumped for every other
+// a stack overflow on that thread is dumped too (platform::StartWorkerThread does it for the workers). A thread without it is still dumped for every other
 // fault, with the handler running on its own stack.
-[[nodiscard]] inline CrashStackGuard PrepareThreadForCrashDumps() { return CrashStackGuard(); }
+[[nodiscard]] inline platform::CrashStackGuard PrepareThreadForCrashDumps() { return platform::CrashStackGuard(); }
 
 }  // namespace app

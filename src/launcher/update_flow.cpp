@@ -11,6 +11,7 @@
 #include "install/net_helper.h"
 #include "install/update_cache.h"
 #include "launcher/launcher.h"
+#include "launcher/newer_release.h"
 #include "launcher/package_download.h"
 #include "launcher/window_progress_sink.h"
 #include "net/version_check.h"
@@ -37,7 +38,7 @@ bool CLauncher::ResumeCachedUpdate() {
   if (!FileExists(update_info_path_) || !FileExists(installer_path_)) return false;
   std::string answer = install::ReadUpdateInfo(update_info_path_);
   if (!net::ReadVersionAnswer(answer, version_)) return false;
-  if (!net::IsNewerVersion(version_.VersionCode)) return false;
+  if (!IsNewerThanThisLauncher(version_.VersionCode)) return false;
   if (!ConfirmUpdate()) return true;
   // A cached installer that is gone or does not match goes the online way: fetch the release the
   // cached answer names, instead of leaving the window standing still.
@@ -51,7 +52,7 @@ bool CLauncher::CheckForUpdate() {
   std::string answer;
   net::RequestLatestVersion(answer);
   if (net::ReadVersionAnswer(answer, version_)) {
-    if (net::IsNewerVersion(version_.VersionCode)) {
+    if (IsNewerThanThisLauncher(version_.VersionCode)) {
       // A cached answer is stale now.
       install::DeleteFileWithRetry(update_info_path_);
       return true;

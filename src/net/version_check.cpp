@@ -5,7 +5,6 @@
 #include "net/json_reader.h"
 #include "net/server_address.h"
 #include "platform/diagnostics.h"
-#include "stats/system_identity.h"
 
 namespace net {
 
@@ -68,7 +67,5 @@ bool IsNewerVersion(const std::string& version_code, const std::string& own_file
     if (c != '.') own += c;
   return ReadUnsigned32(own) < ReadUnsigned32(version_code);
 }
-
-bool IsNewerVersion(const std::string& version_code) { return IsNewerVersion(version_code, stats::GetFileVersion()); }
 
 }  // namespace net

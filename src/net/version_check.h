@@ -34,7 +34,5 @@ uint32_t ReadUnsigned32(std::string_view text);
 // True when version_code names a newer release than own_file_version ("1.2.0.0" reads as 1200); an
 // empty version_code never does.
 bool IsNewerVersion(const std::string& version_code, const std::string& own_file_version);
-// The same against the running launcher's own file version.
-bool IsNewerVersion(const std::string& version_code);
 
 }  // namespace net

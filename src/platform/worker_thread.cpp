@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/crash_stack_guard.h"
 #include "platform/diagnostics.h"
 
 namespace platform {
@@ -12,6 +13,8 @@ namespace platform {
 bool StartWorkerThread(std::function<void()> body) {
   try {
     std::thread([body = std::move(body)] {
+      // Its own alternate signal stack, so that even a stack overflow on this thread leaves a dump.
+      CrashStackGuard crash_stack;
       try {
         body();
       } catch (const std::exception& e) {

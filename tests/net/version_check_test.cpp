@@ -121,9 +121,6 @@ TEST(IsNewerVersion, ComparesTheDigitsLikeWcstoul) {
       {"1210", "1.2.1.0", false}, {"1211", "1.2.1.0", true},
   };
   for (const Case& c : cases) EXPECT_EQ(net::IsNewerVersion(c.code, c.own), c.newer) << c.code << " vs " << c.own;
-  // The running launcher is version 1.2.0.0.
-  EXPECT_TRUE(net::IsNewerVersion("1201"));
-  EXPECT_FALSE(net::IsNewerVersion("1200"));
 }
 
 TEST(IsNewerVersion, ReadUnsigned32Table) {

@@ -1,11 +1,11 @@
-#include "app/crash_stack_guard.h"
+#include "platform/crash_stack_guard.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-namespace app {
+namespace platform {
 namespace {
 
 // Room for the dump writer's frames, also with sanitizer instrumentation, and for the kernel's signal
@@ -49,4 +49,4 @@ CrashStackGuard::~CrashStackGuard() {
   ::munmap(mapping_, mapping_size_);
 }
 
-}  // namespace app
+}  // namespace platform

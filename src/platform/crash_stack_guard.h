@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace app {
+namespace platform {
 
 class CrashStackGuard {
  public:
@@ -28,4 +28,4 @@ class CrashStackGuard {
   stack_t previous_{};
 };
 
-}  // namespace app
+}  // namespace platform
