@@ -138,7 +138,12 @@ void CPaintManagerUI::RegisterSubtree(CControlUI* control) {
 
 void CPaintManagerUI::ReleaseControl(CControlUI* control) {
   if (focus_ == control) focus_ = nullptr;
-  std::erase_if(names_, [control](const auto& entry) { return entry.second == control; });
+  ForgetName(control);
+}
+
+void CPaintManagerUI::ForgetName(CControlUI* control) {
+  auto it = names_.find(control->GetName());
+  if (it != names_.end() && it->second == control) names_.erase(it);
 }
 
 }  // namespace toolkit

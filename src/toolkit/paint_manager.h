@@ -74,8 +74,10 @@ class CPaintManagerUI {
   void AddDefaultAttributeList(std::string_view class_name, std::string_view attributes, bool shared);
   std::optional<std::string> GetDefaultAttributeList(std::string_view class_name) const;
 
-  // Called by containers for controls added after the tree was attached, and by dying controls.
+  // Called by containers for controls added after the tree was attached, by controls about to be
+  // renamed, and by dying controls.
   void RegisterSubtree(CControlUI* control);
+  void ForgetName(CControlUI* control);
   void ReleaseControl(CControlUI* control);
 
  private:

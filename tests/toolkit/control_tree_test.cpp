@@ -199,6 +199,8 @@ TEST_F(ControlTreeTest, ControlOperations) {
   EXPECT_EQ(added->GetParent(), row);
   EXPECT_EQ(pm_.FindControl("btn"), btn);  // the first of a name keeps it
   EXPECT_EQ(row->Add(nullptr), nullptr);
+  btn->SetName("renamed");
+  EXPECT_EQ(pm_.FindControl("btn"), nullptr);
 }
 
 TEST_F(ControlTreeTest, StateImagePartsFollowTheStateCount) {

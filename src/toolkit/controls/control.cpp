@@ -87,6 +87,11 @@ void CControlUI::SetOwner(CPaintManagerUI* manager, CContainerUI* parent) {
   parent_ = parent;
 }
 
+void CControlUI::SetName(std::string_view name) {
+  if (manager_) manager_->ForgetName(this);
+  name_ = name;
+}
+
 std::string CControlUI::GetText() const { return resource_text_ ? LookupText(text_) : text_; }
 
 void CControlUI::SetText(std::string_view text) {

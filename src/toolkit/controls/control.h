@@ -47,7 +47,8 @@ class CControlUI {
   CContainerUI* GetParent() const { return parent_; }
 
   const std::string& GetName() const { return name_; }
-  void SetName(std::string_view name) { name_ = name; }
+  // A control found by its old name is no longer found by it.
+  void SetName(std::string_view name);
 
   // The text as shown: with resource text on, the stored text is an id looked up in the text table.
   std::string GetText() const;
