@@ -23,6 +23,8 @@ function(vantiko_tests)
   cmake_parse_arguments(ARG "" "" "LINK;PROPERTIES" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  # tests_<folder> builds every test of the folder, for runs of one label only.
+  add_custom_target(tests_${folder})
   foreach(src ${tests})
     get_filename_component(base ${src} NAME_WE)
     set(target ${folder}_${base})
@@ -31,6 +33,7 @@ function(vantiko_tests)
     target_compile_definitions(${target} PRIVATE
       TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
+    add_dependencies(tests_${folder} ${target})
     gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${folder} TIMEOUT 300 ${ARG_PROPERTIES})
   endforeach()
