@@ -37,15 +37,15 @@ std::vector<Tap> Taps(int dest_start, int dest_len, int from, int to, int src_st
   return taps;
 }
 
+// Two channels at a time: each 8-bit channel sits in 16 bits, where (256 - frac) * ca + frac * cb + 128
+// cannot carry into its neighbour. The result is the same as channel by channel.
 std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t frac) {
-  if (frac == 0) return a;
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const std::uint32_t ca = (a >> shift) & 0xFF;
-    const std::uint32_t cb = (b >> shift) & 0xFF;
-    out |= ((ca * (256 - frac) + cb * frac + 128) >> 8) << shift;
-  }
-  return out;
+  if (frac == 0 || a == b) return a;
+  const std::uint32_t keep = 256 - frac;
+  const std::uint32_t rb = (((a & 0x00FF00FF) * keep + (b & 0x00FF00FF) * frac + 0x00800080) >> 8) & 0x00FF00FF;
+  const std::uint32_t ag = ((((a >> 8) & 0x00FF00FF) * keep + ((b >> 8) & 0x00FF00FF) * frac + 0x00800080)) &
+                           0xFF00FF00;
+  return rb | ag;
 }
 
 std::uint32_t ScaleAlpha(std::uint32_t premultiplied, std::uint32_t coverage) {
