@@ -92,7 +92,6 @@ class CWindowWnd {
   bool IsIconic() const { return iconic_; }
   bool IsWindowEnabled() const { return enabled_; }
   const std::string& GetTitle() const { return title_; }
-  HWND GetOwner() const { return owner_; }
 
   // The icon the window manager shows for the window (kept until the window is on screen).
   void SetIcon(Bitmap icon);

@@ -30,9 +30,6 @@ class InputRouter {
   // The window lost the input focus: a press in progress is dropped without a click.
   bool CancelCapture();
 
-  CControlUI* GetHot() const { return hot_; }
-  CControlUI* GetCaptured() const { return captured_; }
-
  private:
   bool SetHot(CControlUI* control);
 
