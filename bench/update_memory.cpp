@@ -1,0 +1,79 @@
+// Peak resident memory of the launcher through a whole forced update, shown on a display: download,
+// digest check, installer run, installer messages, closing. A 1 GiB package (a file with a hole, its real
+// MD5 in the answer) side by side with a 1 MiB one in the same run, so that memory flat in the package
+// size is visible. VmHWM is sampled from /proc/<pid>/status every 20 ms (the installer keeps the
+// launcher open for a second after its last progress message, so the last sample is taken with
+// everything done); the kernel's own peak at exit (ru_maxrss) is printed beside it.
+// Goal: under 30 MB, and the same for both sizes.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" bench_update_memory
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "launcher_rig.h"
+#include "net/file_digest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct UpdateRun {
+  bool completed = false;
+  double seconds = 0;
+  long hwm_kib = -1;
+  long max_rss_kib = -1;
+};
+
+UpdateRun UpdateOnce(size_t package_size) {
+  launcher_rig::LauncherRig rig;
+  const launcher_rig::InstallerScript script{
+      {launcher_rig::kRangeMessage, R"({"Name":"InstallSilence","Style":1,"Param":50})"},
+      1s,
+      {launcher_rig::kFinishedMessage}};
+  const std::string package = rig.MakeInstallerPackage(script, package_size);
+  rig.SetAnswer("1210", package, net::GetFileMd5((rig.packages_dir() / package).string()), true, "1. 全新的下载引擎");
+
+  UpdateRun run;
+  auto launcher = rig.StartLauncher();
+  const auto deadline = launcher_rig::Clock::now() + 300s;
+  while (!launcher->Wait(20ms) && launcher_rig::Clock::now() < deadline) {
+    const long hwm = launcher->StatusKib("VmHWM:");
+    if (hwm > 0) run.hwm_kib = hwm;
+  }
+  // Done means: the launcher ended by itself after the installer, which ran the downloaded package.
+  run.completed = launcher->Wait(0ms) && launcher->exit_code() == 0 && std::filesystem::exists(rig.silence_marker());
+  if (!run.completed) {
+    std::fprintf(stderr, "%s", rig.LauncherOutput().c_str());
+    return run;
+  }
+  run.seconds = launcher_rig::Millis(launcher->Lifetime()) / 1000;
+  run.max_rss_kib = launcher->max_rss_kib();
+  return run;
+}
+
+void PrintRow(const char* what, const UpdateRun& run) {
+  std::printf("  %-12s %8.1f s %10.1f MB %10.1f MB   %s\n", what, run.seconds, static_cast<double>(run.hwm_kib) / 1024,
+              static_cast<double>(run.max_rss_kib) / 1024, run.completed ? "" : "UPDATE DID NOT COMPLETE");
+}
+
+}  // namespace
+
+int main() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    std::fprintf(stderr,
+                 "bench_update_memory: run it with a display, e.g. under xvfb-run -a -s \"-screen 0 1280x1024x24\"\n");
+    return 2;
+  }
+  if (!launcher_rig::ReadyToRun("bench_update_memory")) return 2;
+  const UpdateRun small = UpdateOnce(size_t{1} << 20);
+  const UpdateRun large = UpdateOnce(size_t{1} << 30);
+  std::printf("forced update, window shown on %s      whole run   VmHWM       ru_maxrss\n", display);
+  PrintRow("1 MiB package", small);
+  PrintRow("1 GiB package", large);
+  std::printf("  1 GiB minus 1 MiB: %+.1f MB (VmHWM)\n", static_cast<double>(large.hwm_kib - small.hwm_kib) / 1024);
+  std::printf("goal: under 30 MB, flat in the package size\n");
+  return small.completed && large.completed ? 0 : 1;
+}
