@@ -17,12 +17,14 @@
 
 #include "app/minidump_format.h"
 #include "run_program.h"
-#include "temp_folder.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 namespace md = app::minidump;
 
 namespace {
+
+using test_support::TempFolder;
 
 std::string LocalTimeName(std::time_t when) {
   std::tm local{};

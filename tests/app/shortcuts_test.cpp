@@ -15,11 +15,13 @@
 #include "app/new_file.h"
 #include "app/shortcuts.h"
 #include "run_program.h"
-#include "temp_folder.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using test_support::TempFolder;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

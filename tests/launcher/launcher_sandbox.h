@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "../net/update_server_process.h"
+#include "support/update_server_process.h"
 #include "net/file_digest.h"
 #include "platform/shared_memory.h"
 
@@ -32,26 +32,9 @@ namespace launcher_test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-// Polls until the condition holds or the time-out passes (test code only).
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using test_support::ReadFile;
+using test_support::WaitFor;
+using test_support::WriteFile;
 
 inline size_t CountLines(const std::string& text) {
   size_t lines = 0;
@@ -165,7 +148,7 @@ class Sandbox {
       args.push_back("--fault");
       args.push_back(fault);
     }
-    server_ = std::make_unique<testing_support::UpdateServerProcess>(args);
+    server_ = std::make_unique<test_support::UpdateServerProcess>(args);
   }
   void StopServer() { server_.reset(); }
   // The address launchers use; no server may be listening there (yet).
@@ -228,7 +211,7 @@ class Sandbox {
 
  private:
   fs::path root_;
-  std::unique_ptr<testing_support::UpdateServerProcess> server_;
+  std::unique_ptr<test_support::UpdateServerProcess> server_;
   int port_ = 0;
   std::string server_url_;
   std::map<std::string, std::string> extra_env_;

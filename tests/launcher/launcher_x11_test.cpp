@@ -2,49 +2,21 @@
 // the update question appears over the hidden launcher; Return takes the update, the second button
 // declines it.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "launcher_sandbox.h"
-
-extern char** environ;
+#include "support/capture.h"
 
 namespace {
 
 using launcher_test::Sandbox;
 using launcher_test::WaitFor;
+using test_support::Capture;
+using test_support::FirstLine;
 using namespace std::chrono_literals;
-
-// Runs a program (no shell) and returns its standard output; empty on failure.
-std::string Capture(std::vector<std::string> args) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const bool started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  char buffer[256];
-  ssize_t n;
-  while (started && (n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  ::close(fds[0]);
-  if (started) ::waitpid(pid, nullptr, 0);
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 class LauncherX11Test : public ::testing::Test {
  protected:
@@ -61,7 +33,8 @@ class LauncherX11Test : public ::testing::Test {
     sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", false, "新版本"));
     launcher_ = sandbox_.StartLauncher();
     // The question's title is its caption, "msg_Notice" of the Chinese texts.
-    question_ = Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vantiko助手$"});
+    question_ = FirstLine(
+        Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vantiko助手$"}));
     ASSERT_FALSE(question_.empty()) << sandbox_.LauncherOutput();
   }
 
@@ -71,7 +44,7 @@ class LauncherX11Test : public ::testing::Test {
 };
 
 TEST_F(LauncherX11Test, ReturnTakesTheUpdate) {
-  EXPECT_NE(("\n" + Capture({"xdotool", "search", "--class", "^VantikoLauncher$"}) + "\n").find("\n" + question_ + "\n"),
+  EXPECT_NE(("\n" + Capture({"xdotool", "search", "--class", "^VantikoLauncher$"})).find("\n" + question_ + "\n"),
             std::string::npos);
   Capture({"xdotool", "key", "--window", question_, "Return"});
   // The installer ran with the launcher folder and ended the launcher.

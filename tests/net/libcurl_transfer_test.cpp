@@ -8,14 +8,14 @@
 #include <random>
 #include <thread>
 
-#include "update_server_process.h"
+#include "support/update_server_process.h"
 
 namespace {
 
-using testing_support::OpenDescriptorCount;
-using testing_support::ReadWholeFile;
-using testing_support::TempDir;
-using testing_support::UpdateServerProcess;
+using test_support::OpenDescriptorCount;
+using test_support::ReadFile;
+using test_support::TempFolder;
+using test_support::UpdateServerProcess;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kAnswer[] = R"({"code":0,"data":{"VersionCode":"1201"}})";
@@ -38,8 +38,8 @@ class TransferTest : public ::testing::Test {
     std::mt19937 random(7);
     package_.resize(300000);
     for (char& c : package_) c = static_cast<char>(random());
-    testing_support::WriteWholeFile(dir_.path() / "pkg.bin", package_);
-    testing_support::WriteWholeFile(dir_.path() / "answer.json", kAnswer);
+    test_support::WriteFile(dir_.path() / "pkg.bin", package_);
+    test_support::WriteFile(dir_.path() / "answer.json", kAnswer);
     baseline_fds_ = OpenDescriptorCount();
   }
   void TearDown() override { EXPECT_EQ(OpenDescriptorCount(), baseline_fds_) << "a descriptor was left open"; }
@@ -56,7 +56,7 @@ class TransferTest : public ::testing::Test {
   }
   std::string Target() const { return (dir_.path() / "download.bin").string(); }
 
-  TempDir dir_;
+  TempFolder dir_;
   std::string package_;
   size_t baseline_fds_ = 0;
 };
@@ -108,7 +108,7 @@ TEST_F(TransferTest, DownloadLeavesTheWholeFileClosedWhenItReturns) {
     transfer.SetCallback(&recorder, 0);
     EXPECT_EQ(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()), c.ok) << c.fault;
     EXPECT_EQ(transfer.ResponseCode(), c.status) << c.fault;
-    const std::string got = ReadWholeFile(Target());
+    const std::string got = ReadFile(Target());
     if (c.whole) {
       EXPECT_TRUE(got == package_) << c.fault << ": " << got.size() << " bytes";
     } else if (std::string(c.fault) == "drop") {
@@ -159,7 +159,7 @@ TEST_F(TransferTest, ARefusedConnectionFailsAtOnce) {
   Prepare(download);
   EXPECT_FALSE(download.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
   EXPECT_EQ(download.LastResult(), CURLE_COULDNT_CONNECT);
-  EXPECT_EQ(ReadWholeFile(Target()), "") << "the file was re-created empty";
+  EXPECT_EQ(ReadFile(Target()), "") << "the file was re-created empty";
 }
 
 TEST_F(TransferTest, AStalledServerIsAbandonedWithinTheLimits) {
@@ -192,7 +192,7 @@ TEST_F(TransferTest, ATrickleBelowTheLowSpeedIsAbandoned) {
   EXPECT_FALSE(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
   EXPECT_EQ(transfer.LastResult(), CURLE_OPERATION_TIMEDOUT);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
-  const std::string got = ReadWholeFile(Target());
+  const std::string got = ReadFile(Target());
   EXPECT_GT(got.size(), 0u);
   EXPECT_EQ(got, package_.substr(0, got.size())) << "what arrived is kept, in order";
 }
@@ -212,23 +212,23 @@ TEST_F(TransferTest, ATargetThatCannotBeCreatedFailsBeforeAnyTraffic) {
 TEST_F(TransferTest, ASymbolicLinkAtTheTargetIsReplacedNotWrittenThrough) {
   auto server = Serve();
   const auto victim = dir_.path() / "victim.txt";
-  testing_support::WriteWholeFile(victim, "keep me");
+  test_support::WriteFile(victim, "keep me");
   std::filesystem::create_symlink(victim, Target());
   Utils::CLibcurlTransfer transfer;
   Prepare(transfer);
   ASSERT_TRUE(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
-  EXPECT_EQ(ReadWholeFile(victim), "keep me");
+  EXPECT_EQ(ReadFile(victim), "keep me");
   EXPECT_FALSE(std::filesystem::is_symlink(Target()));
-  EXPECT_TRUE(ReadWholeFile(Target()) == package_);
+  EXPECT_TRUE(ReadFile(Target()) == package_);
 }
 
 TEST_F(TransferTest, OnlyHttpAddressesAreFetched) {
-  testing_support::WriteWholeFile(dir_.path() / "secret.txt", "secret");
+  test_support::WriteFile(dir_.path() / "secret.txt", "secret");
   Utils::CLibcurlTransfer transfer;
   Prepare(transfer);
   EXPECT_FALSE(transfer.DownloadFile("file://" + (dir_.path() / "secret.txt").string(), Target()));
   EXPECT_EQ(transfer.LastResult(), CURLE_UNSUPPORTED_PROTOCOL);
-  EXPECT_EQ(ReadWholeFile(Target()), "");
+  EXPECT_EQ(ReadFile(Target()), "");
 }
 
 TEST_F(TransferTest, ABodyOverTheBoundIsRefusedAndNotKept) {
@@ -254,7 +254,7 @@ class SocketFlagsProbe : public Utils::CLibcurlCallback {
       socklen_t length = sizeof domain;
       if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0 || domain != AF_INET) continue;
       ++sockets;
-      const std::string info = ReadWholeFile("/proc/self/fdinfo/" + entry.path().filename().string());
+      const std::string info = ReadFile("/proc/self/fdinfo/" + entry.path().filename().string());
       const size_t at = info.find("flags:");
       if (at == std::string::npos || (std::stoul(info.substr(at + 6), nullptr, 8) & O_CLOEXEC) == 0) ++inheritable;
     }
@@ -285,7 +285,7 @@ TEST_F(TransferTest, TransfersRunOnSeveralThreadsAtOnce) {
       Recorder recorder;
       transfer.SetCallback(&recorder, i);
       const std::string path = Target() + std::to_string(i);
-      if (transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", path) && ReadWholeFile(path) == package_)
+      if (transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", path) && ReadFile(path) == package_)
         ++good;
     });
   }

@@ -7,14 +7,14 @@
 
 #include "build_config.h"
 #include "net/server_address.h"
-#include "update_server_process.h"
+#include "support/update_server_process.h"
 
 namespace {
 
 using namespace std::string_literals;
-using testing_support::OpenDescriptorCount;
-using testing_support::TempDir;
-using testing_support::UpdateServerProcess;
+using test_support::OpenDescriptorCount;
+using test_support::TempFolder;
+using test_support::UpdateServerProcess;
 using Clock = std::chrono::steady_clock;
 
 const std::string kFullAnswer = R"({"code":0,"data":{"VersionName":"1.2.1","VersionCode":"1210",
@@ -150,13 +150,13 @@ class RequestLatestVersionTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(OpenDescriptorCount(), baseline_fds_); }
 
   std::unique_ptr<UpdateServerProcess> Serve(const std::string& answer, const std::string& fault) {
-    testing_support::WriteWholeFile(dir_.path() / "answer.json", answer);
+    test_support::WriteFile(dir_.path() / "answer.json", answer);
     std::vector<std::string> args = {"--answer", (dir_.path() / "answer.json").string()};
     if (!fault.empty()) args.insert(args.end(), {"--fault", fault});
     return std::make_unique<UpdateServerProcess>(args);
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   size_t baseline_fds_ = 0;
 };
 

@@ -4,15 +4,15 @@
 
 #include <chrono>
 
-#include "../net/update_server_process.h"
+#include "support/update_server_process.h"
 #include "stats/system_identity.h"
 
 namespace {
 
-using testing_support::OpenDescriptorCount;
-using testing_support::ReadWholeFile;
-using testing_support::TempDir;
-using testing_support::UpdateServerProcess;
+using test_support::OpenDescriptorCount;
+using test_support::ReadFile;
+using test_support::TempFolder;
+using test_support::UpdateServerProcess;
 using Clock = std::chrono::steady_clock;
 
 std::string PercentDecode(const std::string& text) {
@@ -59,7 +59,7 @@ class StatisticsReportTest : public ::testing::Test {
   }
   std::filesystem::path Recorded() const { return dir_.path() / "stats.txt"; }
 
-  TempDir dir_;
+  TempFolder dir_;
   size_t baseline_fds_ = 0;
 };
 
@@ -71,7 +71,7 @@ TEST_F(StatisticsReportTest, TheBodyArrivesExactlyAndValuesSurviveIntact) {
   ASSERT_TRUE(stats::SendStatistics("", "update"));
   ::unsetenv("VANTIKO_SERVER_URL");
 
-  const std::string recorded = ReadWholeFile(Recorded());
+  const std::string recorded = ReadFile(Recorded());
   const size_t newline = recorded.find('\n');
   ASSERT_NE(newline, std::string::npos);
   const std::string first = recorded.substr(0, newline);

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "../net/update_server_process.h"
+#include "support/update_server_process.h"
 #include "stats/netbios_mac.h"
 #include "stats/os_release.h"
 #include "stats/sysfs_adapters.h"
@@ -12,8 +12,8 @@
 
 namespace {
 
-using testing_support::TempDir;
-using testing_support::WriteWholeFile;
+using test_support::TempFolder;
+using test_support::WriteFile;
 
 // A NetBIOS driver with scripted answers; it records the commands it was given.
 class ScriptedNetbios : public stats::INetbiosAdapters {
@@ -74,12 +74,12 @@ TEST(MacAddress, NetbiosProcedure) {
 }
 
 TEST(MacAddress, SysfsAdaptersInIndexOrderWithoutLoopbackOrZeroAddresses) {
-  TempDir root;
+  TempFolder root;
   auto add = [&](const std::string& name, const std::string& index, const std::string& type, const std::string& addr) {
     std::filesystem::create_directories(root.path() / name);
-    WriteWholeFile(root.path() / name / "ifindex", index + "\n");
-    WriteWholeFile(root.path() / name / "type", type + "\n");
-    if (!addr.empty()) WriteWholeFile(root.path() / name / "address", addr + "\n");
+    WriteFile(root.path() / name / "ifindex", index + "\n");
+    WriteFile(root.path() / name / "type", type + "\n");
+    if (!addr.empty()) WriteFile(root.path() / name / "address", addr + "\n");
   };
   add("lo", "1", "772", "00:00:00:00:00:00");
   add("zz-wlan", "3", "1", "aa:bb:cc:dd:ee:03");
@@ -166,9 +166,9 @@ TEST(OsName, PrettyNameOfOsRelease) {
   };
   for (const auto& [text, name] : cases) EXPECT_EQ(stats::PrettyNameFromOsRelease(text), name) << text;
 
-  TempDir dir;
-  WriteWholeFile(dir.path() / "os-release", "PRETTY_NAME=\"Test OS 1\"\n");
-  WriteWholeFile(dir.path() / "empty", "");
+  TempFolder dir;
+  WriteFile(dir.path() / "os-release", "PRETTY_NAME=\"Test OS 1\"\n");
+  WriteFile(dir.path() / "empty", "");
   EXPECT_EQ(stats::OsNameFromOsRelease((dir.path() / "os-release").string()), "Test OS 1");
   EXPECT_EQ(stats::OsNameFromOsRelease((dir.path() / "missing").string()), "未知操作系统");
   EXPECT_EQ(stats::OsNameFromOsRelease((dir.path() / "empty").string()), "未知操作系统");

@@ -14,36 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "support/capture.h"
 #include "ui/message_box.h"
 #include "ui_fixture.h"
-
-extern char** environ;
 
 namespace ui {
 namespace {
 
-// Runs a program (no shell) and returns its standard output; empty on failure.
-std::string Capture(std::vector<std::string> args) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buffer[256];
-  ssize_t n;
-  while (started && (n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  if (started) waitpid(pid, nullptr, 0);
-  return out;
-}
+using test_support::Capture;
+using test_support::FirstLine;
 
 // Waits for the child's exit code, at most `seconds` (then it is killed).
 int WaitExit(pid_t pid, int seconds) {
@@ -122,9 +101,8 @@ class MessageBoxX11Test : public ::testing::Test {
       _exit(ShowMessageBox(0, "检测到软件新版本，是否升级？", caption, kind));
     }
     // --sync waits until the window is mapped; the timeout bounds a box that never comes.
-    window_id = Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + caption + "$"});
-    while (!window_id.empty() && (window_id.back() == '\n' || window_id.back() == '\r')) window_id.pop_back();
-    if (auto newline = window_id.find('\n'); newline != std::string::npos) window_id.resize(newline);
+    window_id = FirstLine(
+        Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + caption + "$"}));
     child_ = pid;
     return pid;
   }
