@@ -7,18 +7,10 @@
 
 #include <cerrno>
 
+#include "platform/write_all.h"
+
 namespace app {
 namespace {
-
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // Moves from to path without replacing anything. renameat2 does it in one step; on file systems that
 // lack it, a hard link gives the same guarantee.
@@ -39,7 +31,7 @@ bool PublishNewFile(const std::string& path, std::string_view content) {
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
   // fsync before the move: after a power cut the file is either absent or complete, never empty.
-  bool written = WriteAll(fd, content) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  bool written = platform::WriteAll(fd, content) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
   const bool placed = written && MoveIntoPlace(temporary, path);
   // After a rename the temporary name is gone already; after a link or a failure it must go.

@@ -9,23 +9,14 @@
 
 #include "install/local_files.h"
 #include "install/names.h"
+#include "net/version_check.h"
+#include "platform/write_all.h"
 
 namespace install {
 namespace {
 
 constexpr size_t kPieceSize = 1024;
-// The largest version answer that is read at all; a larger one is unreadable.
-constexpr size_t kMaxUpdateInfoSize = 4 * 1024 * 1024;
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -38,7 +29,7 @@ bool WriteUpdateInfo(const std::string& path, std::string_view text) {
   std::string temp = path + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  bool written = platform::WriteAll(fd, text) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;
   if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
     ::unlink(temp.c_str());
@@ -55,7 +46,7 @@ std::string ReadUpdateInfo(const std::string& path) {
   for (;;) {
     ssize_t n = ::read(fd, piece, sizeof piece);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text.size() + static_cast<size_t>(n) > kMaxUpdateInfoSize) {
+    if (n < 0 || text.size() + static_cast<size_t>(n) > net::kMaxVersionAnswerBytes) {
       text.clear();
       break;
     }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/write_all.h"
+
 namespace platform {
 
 void OutputDebugString(std::string_view text) {
@@ -12,14 +14,7 @@ void OutputDebugString(std::string_view text) {
   std::string line(text);
   line += '\n';
   // One write per line, so that lines of different threads never interleave.
-  const char* p = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, p, left);
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  WriteAll(STDERR_FILENO, line);
 }
 
 }  // namespace platform

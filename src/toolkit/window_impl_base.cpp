@@ -123,18 +123,7 @@ LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& handled)
 }
 
 bool WindowImplBase::HandleInput(UINT msg, WPARAM wparam, LPARAM lparam) {
-  switch (msg) {
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_MOUSELEAVE:
-    case WM_KEYDOWN:
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      break;
-    default:
-      return false;
-  }
+  if (!IsInputMessage(msg)) return false;
   if (!IsWindowEnabled()) return true;  // the owner of a modal window: input is dropped
   LayOut();
   const HWND hwnd = GetHWND();

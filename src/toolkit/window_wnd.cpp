@@ -28,21 +28,7 @@ RECT WorkArea() {
 }
 
 bool ChangesLook(UINT msg) {
-  switch (msg) {
-    case WM_PAINT:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_MOUSELEAVE:
-    case WM_KEYDOWN:
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-    case WM_DESTROY:
-    case WM_NCDESTROY:
-      return false;
-    default:
-      return true;
-  }
+  return !IsInputMessage(msg) && msg != WM_PAINT && msg != WM_DESTROY && msg != WM_NCDESTROY;
 }
 
 int OrZero(int value) { return value == CW_USEDEFAULT ? 0 : value; }

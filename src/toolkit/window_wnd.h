@@ -46,6 +46,22 @@ inline LPARAM MakePointParam(int x, int y) {
 inline POINT PointFromParam(LPARAM lparam) {
   return {static_cast<std::int16_t>(lparam & 0xFFFF), static_cast<std::int16_t>((lparam >> 16) & 0xFFFF)};
 }
+// The mouse, key and focus messages that the input path of a window handles.
+inline bool IsInputMessage(UINT msg) {
+  switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSELEAVE:
+    case WM_KEYDOWN:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // WM_KEYDOWN: lparam bit set while Shift is held (Shift+Tab moves the focus backwards).
 inline constexpr LPARAM kKeyShiftFlag = LPARAM{1} << 28;
 

@@ -10,27 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "support/test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Sets (or, with nullopt, unsets) an environment variable for the scope and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 class LocalFilesTest : public testing::Test {
  protected:

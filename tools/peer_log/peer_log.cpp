@@ -4,9 +4,10 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
+
+#include "platform/write_all.h"
 
 namespace {
 
@@ -16,15 +17,7 @@ void WriteToLog(const std::string& text, int mode_flags) {
   int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | mode_flags, 0600);
   if (fd < 0) return;
   // One write, so that a reader never sees half a record.
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  platform::WriteAll(fd, text);
   ::close(fd);
 }
 
