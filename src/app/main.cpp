@@ -6,6 +6,8 @@
 // whose initialisation takes the whole update decision. The window is shown only while an update is
 // under way; the process ends when the window is gone.
 
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "app/copy_data_window.h"
@@ -51,9 +53,15 @@ int main() {
   if (launcher->IsUpdating()) launcher->PrepareShow();
   launcher->ShowWindow(launcher->IsUpdating());
 
-  // Only now can later starts find the launcher: while the window was being created they end
-  // without effect.
-  app::CopyDataWindow endpoint(install::kLauncherWindowClass, launcher->GetHWND());
-  toolkit::RunMessageLoop();
-  return 0;
+  {
+    // Only now can later starts find the launcher: while the window was being created they end
+    // without effect.
+    app::CopyDataWindow endpoint(install::kLauncherWindowClass, launcher->GetHWND());
+    toolkit::RunMessageLoop();
+  }
+  // A worker may still run (a download abandoned by closing the window). Workers only hold window
+  // handles, but the process-wide objects they reach must not be destroyed under them: end without
+  // running static destructors.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
