@@ -1,6 +1,6 @@
 // The launcher on a real X server (the suite runs under Xvfb), answered with xdotool as a user would:
 // the update question appears over the hidden launcher; Return takes the update, the second button
-// declines it.
+// declines it; the update window's close button ends the launcher even while it downloads.
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,39 @@ using test_support::Capture;
 using test_support::FirstLine;
 using namespace std::chrono_literals;
 
+// Runs the launchers of a sandbox on the test's display.
+bool UseDisplay(Sandbox& sandbox) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0' || Capture({"xdotool", "version"}).empty()) return false;
+  sandbox.SetEnv("DISPLAY", display);
+  if (const char* authority = std::getenv("XAUTHORITY")) sandbox.SetEnv("XAUTHORITY", authority);
+  return true;
+}
+
+// The first visible window with that exact title, waited for at most 20 s.
+std::string FindWindowByTitle(const std::string& title) {
+  return FirstLine(Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}));
+}
+
+TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLauncher) {
+  Sandbox sandbox;
+  if (!UseDisplay(sandbox)) GTEST_SKIP() << "no display or no xdotool";
+  // The package trickles in, so the download is still running when the window is closed.
+  sandbox.StartServer(sandbox.Answer("1210", "VantikoInstaller", true, "新版本"), {"slow:/packages/VantikoInstaller"});
+  auto launcher = sandbox.StartLauncher();
+  const std::string window = FindWindowByTitle("更新");
+  ASSERT_FALSE(window.empty()) << sandbox.LauncherOutput();
+  // The close button of the update window: 24 x 24 at (629, 27).
+  Capture({"xdotool", "mousemove", "--window", window, "--sync", "641", "39", "click", "1"});
+  EXPECT_EQ(launcher->Wait(10s), 0) << sandbox.LauncherOutput();
+  // Neither the client nor the installer was started.
+  EXPECT_TRUE(sandbox.PeerLog().empty()) << sandbox.PeerLog();
+}
+
 class LauncherX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
-    if (Capture({"xdotool", "version"}).empty()) GTEST_SKIP() << "xdotool missing";
-    sandbox_.SetEnv("DISPLAY", display);
-    if (const char* authority = std::getenv("XAUTHORITY")) sandbox_.SetEnv("XAUTHORITY", authority);
+    if (!UseDisplay(sandbox_)) GTEST_SKIP() << "no display or no xdotool";
     launcher_test::WriteFile(sandbox_.root() / "script.txt",
                              R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n"
                              R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n");
@@ -33,8 +58,7 @@ class LauncherX11Test : public ::testing::Test {
     sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", false, "新版本"));
     launcher_ = sandbox_.StartLauncher();
     // The question's title is its caption, "msg_Notice" of the Chinese texts.
-    question_ = FirstLine(
-        Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Vantiko助手$"}));
+    question_ = FindWindowByTitle("Vantiko助手");
     ASSERT_FALSE(question_.empty()) << sandbox_.LauncherOutput();
   }
 
