@@ -28,6 +28,9 @@ enum UpdateFailure : WPARAM {
   kInstallerNotStarted = 2,
 };
 
+// The source named in every failure report of the update flow.
+inline constexpr char kUpdateReportSource[] = "update";
+
 // The one-shot timer of the background re-check after a start-up check without a usable answer.
 inline constexpr UINT_PTR IDT_RETRY_CHECK = 10000;
 

@@ -63,7 +63,7 @@ void CLauncher::OnDownloadFinished() {
 void CLauncher::OnUpdateFailed(WPARAM kind) {
   FailureTexts texts = TextsOfFailure(kind);
   if (texts.status_id != nullptr) SetStatusText(toolkit::LookupText(texts.status_id));
-  stats::SendStatistics(texts.reason, "update");
+  stats::SendStatistics(texts.reason, kUpdateReportSource);
 }
 
 void CLauncher::OnInstallError(WPARAM code) {

@@ -24,8 +24,6 @@
 namespace launcher {
 namespace {
 
-constexpr char kStatisticsSource[] = "update";
-
 bool FileExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
@@ -115,7 +113,7 @@ void CLauncher::RunInstaller() {
       return;
     case install::InstallerStartResult::kFolderMissing: {
       std::string folder = install::TrimLauncherFolder(launcher_dir_);
-      stats::SendStatistics("获取安装目录失败: " + folder, kStatisticsSource);
+      stats::SendStatistics("获取安装目录失败: " + folder, kUpdateReportSource);
       ui::ShowMessageBox(GetHWND(), toolkit::LookupText("msg_02"), toolkit::LookupText("msg_Notice"), 1);
       return;
     }
