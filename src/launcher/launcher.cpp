@@ -42,7 +42,9 @@ void CLauncher::InitWindow() {
   }
   if (!CheckForUpdate()) return;
   if (!ConfirmUpdate()) return;
-  BeginUpdate();
+  updating_ = true;
+  // A matching installer already in the cache runs without a new download.
+  if (StopClientForUpdate() && !GateAndRun()) StartDownload();
 }
 
 void CLauncher::PrepareShow() {

@@ -45,7 +45,7 @@ class CLauncher : public ui::CWindowBase {
   bool ResumeCachedUpdate();
   bool CheckForUpdate();
   bool ConfirmUpdate();
-  void BeginUpdate();
+  bool StopClientForUpdate();
   void StartClientAndClose();
 
   // Installing.

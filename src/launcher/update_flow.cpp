@@ -38,9 +38,10 @@ bool CLauncher::ResumeCachedUpdate() {
   if (!net::ReadVersionAnswer(answer, version_)) return false;
   if (!IsNewerThanThisLauncher(version_.VersionCode)) return false;
   if (!ConfirmUpdate()) return true;
+  updating_ = true;
   // A cached installer that is gone or does not match goes the online way: fetch the release the
   // cached answer names, instead of leaving the window standing still.
-  if (!GateAndRun()) BeginUpdate();
+  if (!GateAndRun() && StopClientForUpdate()) StartDownload();
   return true;
 }
 
@@ -74,18 +75,12 @@ bool CLauncher::ConfirmUpdate() {
   return true;
 }
 
-// After an accepted prompt: stop the client, then install the cached installer if it matches the
-// release, else download it.
-void CLauncher::BeginUpdate() {
-  updating_ = true;
-  if (!install::StopClientProcess()) {
-    // The running client cannot be replaced: say so in the shown window instead of staying resident
-    // with nothing to do.
-    OnUpdateFailed(kInstallerNotStarted);
-    return;
-  }
-  if (GateAndRun()) return;
-  StartDownload();
+// The running client must end before its files are replaced. When it cannot be stopped the shown
+// window says that the update failed, instead of the launcher staying resident with nothing to do.
+bool CLauncher::StopClientForUpdate() {
+  if (install::StopClientProcess()) return true;
+  OnUpdateFailed(kInstallerNotStarted);
+  return false;
 }
 
 void CLauncher::StartClientAndClose() {

@@ -68,6 +68,18 @@ TEST_F(LauncherProcessTest, UnreachableServerIsAskedAgainAndTheCachedUpdateRunsA
   EXPECT_TRUE(std::filesystem::exists(sandbox_.installer_cache()));
 }
 
+TEST_F(LauncherProcessTest, CachedUpdateWhoseInstallerFailsTheDigestIsDownloadedAgain) {
+  std::string answer = sandbox_.Answer("1210", "VantikoInstaller", true);
+  launcher_test::WriteFile(sandbox_.update_info_cache(), answer);
+  launcher_test::WriteFile(sandbox_.installer_cache(), "a damaged download");
+  sandbox_.StartServer(answer);
+  auto launcher = sandbox_.StartLauncher();
+  EXPECT_EQ(launcher->Wait(15s), 0) << sandbox_.LauncherOutput();
+  EXPECT_EQ(ReadFile(sandbox_.installer_cache()), ReadFile(sandbox_.packages_dir() / "VantikoInstaller"));
+  EXPECT_NE(sandbox_.PeerLog().find("\nVantikoLauncher\n0\n1\n"), std::string::npos) << sandbox_.PeerLog();
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.update_info_cache()));
+}
+
 TEST_F(LauncherProcessTest, ASecondStartAsksTheFirstToStartTheClientAgain) {
   auto first = sandbox_.StartLauncher();  // no server: it stays, hidden, for its re-check
   ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
