@@ -5,7 +5,6 @@
 #include "install/update_cache.h"
 #include "launcher/release_note.h"
 #include "launcher/run_request.h"
-#include "platform/worker_thread.h"
 #include "toolkit/text_table.h"
 
 namespace launcher {
