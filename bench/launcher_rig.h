@@ -35,6 +35,8 @@
 #include "platform/pidfd.h"
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "support/test_support.h"
+#include "support/update_server_process.h"
 
 namespace launcher_rig {
 
@@ -47,16 +49,8 @@ inline const fs::path& BinDir() {
   return dir;
 }
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteFile(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 inline double Millis(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -349,29 +343,14 @@ class LauncherRig {
     return Quoted(root_ / name);
   }
 
-  // The server picks a free port and names it on its first line ("port <n>").
   void StartServer() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    server_ = std::make_unique<Child>(
-        std::vector<std::string>{(BinDir() / "update_server").string(), "--port", "0", "--answer",
-                                 (root_ / "answer.json").string(), "--packages", packages_dir().string()},
-        Environment(), fds[1], root_);
-    ::close(fds[1]);
-    std::string line;
-    pollfd p{fds[0], POLLIN, 0};
-    char buffer[64];
-    ssize_t n = 0;
-    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0 &&
-           (n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-      line.append(buffer, static_cast<size_t>(n));
-    ::close(fds[0]);
-    if (!line.starts_with("port ")) throw std::runtime_error("update_server announced no port");
-    server_url_ = "http://127.0.0.1:" + std::to_string(std::stoi(line.substr(5)));
+    server_ = std::make_unique<test_support::UpdateServerProcess>(std::vector<std::string>{
+        "--port", "0", "--answer", (root_ / "answer.json").string(), "--packages", packages_dir().string()});
+    server_url_ = server_->base_url();
   }
 
   fs::path root_;
-  std::unique_ptr<Child> server_;
+  std::unique_ptr<test_support::UpdateServerProcess> server_;
   std::string server_url_;
 };
 
