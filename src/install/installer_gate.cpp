@@ -15,10 +15,17 @@ std::string ToLowerAscii(std::string text) {
 
 }  // namespace
 
+bool DigestsPass(const net::Digests& digests, const std::string& hash_code) {
+  if (hash_code.empty() || digests.md5.empty()) return false;
+  return digests.md5 == ToLowerAscii(hash_code);
+}
+
 bool VerifyInstaller(const std::string& path, const std::string& hash_code) {
-  if (path.empty() || hash_code.empty()) return false;
-  // An unreadable file digests to the empty text, which never equals a non-empty hash.
-  return ToLowerAscii(net::GetFileMd5(path)) == ToLowerAscii(hash_code);
+  if (path.empty()) return false;
+  net::Digests digests;
+  // An unreadable file digests to the empty text, which never passes.
+  digests.md5 = net::GetFileMd5(path);
+  return DigestsPass(digests, hash_code);
 }
 
 }  // namespace install

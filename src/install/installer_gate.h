@@ -3,10 +3,17 @@
 
 #include <string>
 
+#include "net/streaming_digests.h"
+
 namespace install {
 
-// True exactly when the MD5 digest of the file at path equals hash_code, compared without regard to
-// letter case. An empty path or hash, or a file that cannot be read, gives false.
+// True exactly when the installer's digests, computed in one pass over its bytes (while they arrived,
+// or from its file), match what the server announced: the MD5 equals hash_code without regard to
+// letter case. An empty hash or digest gives false.
+bool DigestsPass(const net::Digests& digests, const std::string& hash_code);
+
+// The gate of an installer file read from path: DigestsPass over its digests. An empty path or a file
+// that cannot be read gives false.
 bool VerifyInstaller(const std::string& path, const std::string& hash_code);
 
 }  // namespace install
