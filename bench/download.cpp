@@ -1,5 +1,5 @@
-// Download throughput: a 1 GiB package from the local update server through DownloadFile (with a
-// progress receiver that counts reports), side by side with the curl command-line tool writing the
+// Download throughput: a 1 GiB package from the local update server through DownloadPackage (with a
+// progress receiver that counts reports, and the digest computed as the bytes arrive), side by side with the curl command-line tool writing the
 // same file in the same run. Goal: at least 0.9 times curl's throughput.
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "net/libcurl_transfer.h"
+#include "net/resumable_download.h"
 
 extern char** environ;
 
@@ -23,9 +23,10 @@ namespace {
 
 constexpr size_t kPackageBytes = size_t{1} << 30;
 
-class CountingReceiver : public Utils::CLibcurlCallback {
+class CountingReceiver : public net::IDownloadListener {
  public:
   void OnProgress(int32_t, double, double) override { ++reports; }
+  void OnOrigin(const net::PartialOrigin&) override {}
   size_t reports = 0;
 };
 
@@ -95,13 +96,8 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds && ok && curl_ok; ++round) {
     auto start = std::chrono::steady_clock::now();
     CountingReceiver receiver;
-    {
-      Utils::CLibcurlTransfer transfer;
-      curl_easy_setopt(transfer.Handle(), CURLOPT_USERAGENT, Utils::kUserAgent);
-      curl_easy_setopt(transfer.Handle(), CURLOPT_CONNECTTIMEOUT, 5L);
-      transfer.SetCallback(&receiver, 0);
-      ok = transfer.DownloadFile(url, target) && std::filesystem::file_size(target) == kPackageBytes;
-    }
+    ok = net::DownloadPackage(url, target, nullptr, {}, &receiver).outcome == net::DownloadOutcome::kComplete &&
+         std::filesystem::file_size(target) == kPackageBytes;
     ours = std::min(ours, Seconds(std::chrono::steady_clock::now() - start));
     reports = receiver.reports;
     std::filesystem::remove(target);
@@ -124,7 +120,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double mib = static_cast<double>(kPackageBytes) / (1024.0 * 1024.0);
-  std::printf("DownloadFile: %.0f MiB/s (%.2f s, %zu progress reports)\n", mib / ours, ours, reports);
+  std::printf("DownloadPackage: %.0f MiB/s (%.2f s, %zu progress reports)\n", mib / ours, ours, reports);
   std::printf("curl        : %.0f MiB/s (%.2f s)\n", mib / theirs, theirs);
   std::printf("ratio       : %.2f x curl (goal >= 0.90)\n", theirs / ours);
   return 0;

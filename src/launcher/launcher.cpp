@@ -69,7 +69,7 @@ LRESULT CLauncher::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       OnDownloadProgress(wparam);
       return 0;
     case WM_DOWNLOAD_FINISHED:
-      OnDownloadFinished();
+      OnDownloadFinished(*reinterpret_cast<const net::Digests*>(wparam));
       return 0;
     case WM_UPDATE_FAILED:
       OnUpdateFailed(wparam);

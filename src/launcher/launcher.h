@@ -13,6 +13,7 @@
 #include <string>
 
 #include "launcher/launcher_messages.h"
+#include "net/streaming_digests.h"
 #include "net/version_info.h"
 #include "platform/event.h"
 #include "toolkit/controls/label.h"
@@ -49,7 +50,7 @@ class CLauncher : public ui::CWindowBase {
   void StartClientAndClose();
 
   // Installing.
-  bool GateAndRun();
+  bool GateAndRun(const net::Digests* downloaded = nullptr);
   void RunInstaller();
   void StartDownload();
   void StartProgressReader();
@@ -58,7 +59,7 @@ class CLauncher : public ui::CWindowBase {
   // Handlers of the launcher messages.
   void OnRetryTimer();
   void OnDownloadProgress(WPARAM percent);
-  void OnDownloadFinished();
+  void OnDownloadFinished(const net::Digests& digests);
   void OnUpdateFailed(WPARAM kind);
   void OnInstallError(WPARAM code);
   void OnInstallRange(WPARAM maximum);

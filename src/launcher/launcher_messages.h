@@ -9,7 +9,8 @@
 namespace launcher {
 
 inline constexpr UINT WM_DOWNLOAD_PROGRESS = WM_USER + 0x100;  // wParam: percent (SendMessage)
-inline constexpr UINT WM_DOWNLOAD_FINISHED = WM_USER + 0x101;  // download done, HTTP 200 (SendMessage)
+// Download complete; wParam: const net::Digests* of its bytes, computed as they arrived (SendMessage).
+inline constexpr UINT WM_DOWNLOAD_FINISHED = WM_USER + 0x101;
 inline constexpr UINT WM_UPDATE_FAILED = WM_USER + 0x102;      // wParam: failure kind (SendMessage)
 inline constexpr UINT WM_INSTALL_ERROR = WM_USER + 0x103;      // wParam: installer error code (post)
 inline constexpr UINT WM_INSTALL_FINISHED = WM_USER + 0x104;   // (post)

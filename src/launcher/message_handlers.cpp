@@ -55,8 +55,8 @@ void CLauncher::OnDownloadProgress(WPARAM percent) {
   if (progress_ != nullptr) progress_->SetValue(Signed(percent));
 }
 
-void CLauncher::OnDownloadFinished() {
-  if (!GateAndRun()) SendMessage(WM_UPDATE_FAILED, kInstallerRejected);
+void CLauncher::OnDownloadFinished(const net::Digests& digests) {
+  if (!GateAndRun(&digests)) SendMessage(WM_UPDATE_FAILED, kInstallerRejected);
 }
 
 // The window stays open showing the failure; the client is not started.

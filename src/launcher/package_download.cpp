@@ -1,39 +1,42 @@
 #include "launcher/package_download.h"
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
-#include "net/libcurl_transfer.h"
+#include "net/resumable_download.h"
 #include "net/version_check.h"
 #include "toolkit/message_loop.h"
 
 namespace launcher {
 namespace {
 
-constexpr long kForegroundConnectTimeoutSeconds = 5;
-constexpr long kBackgroundConnectTimeoutSeconds = 2;
+constexpr auto kForegroundConnectTimeout = std::chrono::seconds(5);
+constexpr auto kBackgroundConnectTimeout = std::chrono::seconds(2);
 
-// Forwards a download's progress to the window as percentages, one message per change.
-class ProgressForwarder : public Utils::CLibcurlCallback {
+// Forwards a download's progress to the window as percentages, one message per step forward: a try
+// that starts the file over never moves the bar back, it only holds it until the bytes catch up.
+class ProgressForwarder : public net::IDownloadListener {
  public:
   explicit ProgressForwarder(HWND window) : window_(window) {}
 
   void OnProgress(int32_t /*user_value*/, double total, double received) override {
-    int percent = DownloadPercent(total, received);
-    if (percent < 0) return;
+    const int percent = DownloadPercent(total, received);
+    if (percent <= shown_) return;
+    shown_ = percent;
     toolkit::SendMessage(window_, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(percent), 0);
   }
+  void OnOrigin(const net::PartialOrigin&) override {}
 
  private:
   HWND window_;
+  int shown_ = -1;
 };
 
-void PrepareTransfer(Utils::CLibcurlTransfer& transfer, long connect_timeout_seconds) {
-  curl_easy_setopt(transfer.Handle(), CURLOPT_USERAGENT, Utils::kUserAgent);
-  curl_easy_setopt(transfer.Handle(), CURLOPT_CONNECTTIMEOUT, connect_timeout_seconds);
+net::DownloadPolicy PolicyWithConnectTimeout(std::chrono::seconds connect_timeout) {
+  net::DownloadPolicy policy;
+  policy.transfer.connect_timeout = connect_timeout;
+  return policy;
 }
 
 }  // namespace
@@ -45,14 +48,10 @@ int DownloadPercent(double total, double received) {
 
 void PackageDownloadThread(const DownloadJob& job) {
   ProgressForwarder forwarder(job.window);
-  Utils::CLibcurlTransfer transfer;
-  PrepareTransfer(transfer, kForegroundConnectTimeoutSeconds);
-  transfer.SetCallback(&forwarder, 0);
-  bool ok = transfer.DownloadFile(job.url, job.installer_path);
-  // A file that cannot be created fails before any traffic; its response code is then 0.
-  bool finished = ok && transfer.LastResult() == CURLE_OK && transfer.ResponseCode() == 200;
-  if (finished)
-    toolkit::SendMessage(job.window, WM_DOWNLOAD_FINISHED, 0, 0);
+  const net::DownloadResult result = net::DownloadPackage(
+      job.url, job.installer_path, nullptr, PolicyWithConnectTimeout(kForegroundConnectTimeout), &forwarder);
+  if (result.outcome == net::DownloadOutcome::kComplete)
+    toolkit::SendMessage(job.window, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&result.digests), 0);
   else
     toolkit::SendMessage(job.window, WM_UPDATE_FAILED, kDownloadFailed, 0);
 }
@@ -63,16 +62,9 @@ void RunBackgroundRecheck(VersionInfo& info, const std::string& installer_path, 
   // An unreadable answer leaves info as it was; the download then uses the address read before.
   net::ReadVersionAnswer(answer, info);
 
-  Utils::CLibcurlTransfer transfer;
-  PrepareTransfer(transfer, kBackgroundConnectTimeoutSeconds);
-  if (!transfer.DownloadFile(info.DownloadURL, installer_path)) return;
-  if (transfer.ResponseCode() != 200) {
-    // An error page is no installer: keep nothing of it.
-    std::error_code ignored;
-    std::filesystem::remove(installer_path, ignored);
-    return;
-  }
-  install::WriteUpdateInfo(update_info_path, answer);
+  const net::DownloadResult result = net::DownloadPackage(
+      info.DownloadURL, installer_path, nullptr, PolicyWithConnectTimeout(kBackgroundConnectTimeout), nullptr);
+  if (result.outcome == net::DownloadOutcome::kComplete) install::WriteUpdateInfo(update_info_path, answer);
 }
 
 }  // namespace launcher

@@ -88,10 +88,13 @@ void CLauncher::StartClientAndClose() {
   StartClosingThread();
 }
 
-// The installer runs only when it exists and its digest matches the announced one. The update-info
-// file is removed after every run attempt.
-bool CLauncher::GateAndRun() {
-  if (!FileExists(installer_path_) || !install::VerifyInstaller(installer_path_, version_.HashCode)) return false;
+// The installer runs only when its digests match the announced ones: those computed while it was
+// downloaded, else those of the cached file. The update-info file is removed after every run attempt.
+bool CLauncher::GateAndRun(const net::Digests* downloaded) {
+  const bool pass = downloaded != nullptr
+                        ? install::DigestsPass(*downloaded, version_.HashCode)
+                        : FileExists(installer_path_) && install::VerifyInstaller(installer_path_, version_.HashCode);
+  if (!pass) return false;
   RunInstaller();
   install::DeleteFileWithRetry(update_info_path_);
   return true;

@@ -1,91 +1,109 @@
 #pragma once
-// One HTTP transfer over one libcurl easy handle: a GET or a form POST collected in memory, or a
-// download written straight into a file. Single use, owned by one thread; different objects may run
-// on different threads at the same time.
+// One HTTP transfer over one libcurl easy handle: a GET or a form POST collected in memory, or a fetch
+// whose body streams into a sink. Single use, owned by one thread; different objects may run on
+// different threads at the same time. Everything is set through TransferOptions, so that no file
+// outside src/net/ needs libcurl's header.
 //
-// Calling order: construct; set CURLOPT_USERAGENT (kUserAgent) and CURLOPT_CONNECTTIMEOUT on Handle();
-// optionally SetCallback, SetLimits, SetMaxResponseSize, AddHeader; exactly one of Get, DownloadFile,
-// PostForm; then read LastResult, ResponseText or ResponseCode.
+// Calling order: construct with the options; optionally AddHeader; exactly one of Get, PostForm, Fetch;
+// then read LastResult, ResponseText or ResponseCode.
 
-#include <curl/curl.h>
-
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "net/form_body.h"
-#include "net/libcurl_callback.h"
+#include "net/transfer_options.h"
 
 namespace Utils {
 
-// The user-agent string every request of the launcher sends.
-inline constexpr char kUserAgent[] = "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.2; WOW64; Trident/6.0)";
+// How a transfer ended, in the terms its callers decide on.
+enum class TransferResult {
+  kOk,
+  kCouldNotConnect,   // refused, unreachable, name not resolved (also the proxy's)
+  kTimedOut,          // connect time-out, overall limit, too slow for too long
+  kBrokenOff,         // reset, dropped or cut short by the peer, empty reply
+  kHttpError,         // Fetch: an answer of 400 or above (ResponseCode says which)
+  kWriteFailed,       // the body was refused: by the sink, or over the response bound
+  kAddressRefused,    // not http or https, or a redirection from https to http
+  kTooManyRedirects,  // more than 10
+  kTlsFailed,         // handshake failed, or certificate or host name not verified
+  kOther,
+};
 
-// Bounds that keep a silent server from holding a thread forever.
-struct TransferLimits {
-  // Whole-transfer limit of Get and PostForm, which block the window thread.
-  std::chrono::milliseconds overall{10000};
-  // DownloadFile gives up when fewer than low_speed_bytes per second arrive for low_speed_time.
-  long low_speed_bytes = 1024;
-  std::chrono::seconds low_speed_time{30};
+// The head of the answer whose body a Fetch delivers (the last one, after redirections).
+struct ResponseHead {
+  long status = 0;
+  std::string content_range;   // the Content-Range value; empty when absent
+  std::string validator;       // the ETag, else Last-Modified; empty when neither
+  int64_t content_length = -1; // of this answer's body; -1 when not announced
+};
+
+// Receives a Fetch. Called on the fetching thread, inside the transfer.
+class IFetchSink {
+ public:
+  // Once, before the first byte of the body (also for an empty body). False refuses the body: the
+  // fetch ends with kWriteFailed.
+  virtual bool OnResponse(const ResponseHead& head) = 0;
+  // The next bytes of the body. False ends the fetch with kWriteFailed.
+  virtual bool OnBody(std::string_view bytes) = 0;
+  // Bytes of this answer's body received so far, and its size (0 while unknown), on each change.
+  virtual void OnProgress(int64_t total, int64_t received) = 0;
+
+ protected:
+  ~IFetchSink() = default;
 };
 
 class CLibcurlTransfer {
  public:
-  CLibcurlTransfer();
+  explicit CLibcurlTransfer(const TransferOptions& options);
   ~CLibcurlTransfer();
   CLibcurlTransfer(const CLibcurlTransfer&) = delete;
   CLibcurlTransfer& operator=(const CLibcurlTransfer&) = delete;
 
-  CURL* Handle() const { return easy_; }
-
-  // Progress of DownloadFile goes to callback (not owned; nullptr for none) with user_value first.
-  void SetCallback(CLibcurlCallback* callback, int32_t user_value);
-  void SetLimits(const TransferLimits& limits) { limits_ = limits; }
-  // Get and PostForm: a body longer than bytes ends the transfer with CURLE_WRITE_ERROR and leaves the
-  // response text empty (ResponseTooLarge then says so). 0 means no bound.
-  void SetMaxResponseSize(size_t bytes) { max_response_ = bytes; }
-
-  // Every result below is true exactly when libcurl returned CURLE_OK; any HTTP status counts.
+  // Get and PostForm are true exactly when the transfer succeeded, whatever the HTTP status.
   // GET with redirections followed; the body goes into the response text.
   bool Get(const std::string& url);
-  // Replaces the file at path with the body (redirections followed), reporting progress. The file is
-  // complete and closed when this returns. A file that cannot be created gives false before any
-  // network traffic, with the last result unchanged.
-  bool DownloadFile(const std::string& url, const std::string& path);
   // POSTs the fields as an application/x-www-form-urlencoded body; the answer goes into the response text.
   bool PostForm(const std::string& url, const FormFields& fields);
+  // GET with redirections followed, the body handed to sink. With from > 0 only the bytes from that
+  // offset on are asked for ("Range: bytes=<from>-", with "If-Range: <if_range>" when it is not
+  // empty); the sink sees from the head whether the server answered with them. An answer of 400 or
+  // above delivers no body and ends with kHttpError. True when the whole body arrived.
+  bool Fetch(const std::string& url, uint64_t from, const std::string& if_range, IFetchSink& sink);
   // Adds the request header line "name: value".
   void AddHeader(const std::string& name, const std::string& value);
 
-  CURLcode LastResult() const { return last_result_; }
+  TransferResult LastResult() const { return last_result_; }
+  // libcurl's own code of the last transfer, for diagnostic lines.
+  int CurlCode() const { return curl_code_; }
   const std::string& ResponseText() const { return response_text_; }
   bool ResponseTooLarge() const { return response_too_large_; }
   // The HTTP status of the last response, 0 when there was none.
   long ResponseCode();
 
  private:
-  enum class Mode { kNone, kDownload, kPost, kGet };
+  enum class Mode { kNone, kFetch, kPost, kGet };
 
   static size_t Write(char* data, size_t size, size_t count, void* self);
-  static int Progress(void* self, curl_off_t dl_total, curl_off_t dl_now, curl_off_t ul_total, curl_off_t ul_now);
-  size_t WriteToFile(const char* data, size_t length);
+  static size_t Header(char* data, size_t size, size_t count, void* self);
+  static int Progress(void* self, int64_t dl_total, int64_t dl_now, int64_t ul_total, int64_t ul_now);
   size_t WriteToText(const char* data, size_t length);
+  bool AnnounceResponse();
   bool Perform(Mode mode);
 
-  CURL* easy_ = nullptr;
-  int output_fd_ = -1;
-  CURLcode last_result_ = CURLE_OK;
+  void* easy_ = nullptr;  // the libcurl easy handle
+  TransferOptions options_;
+  TransferResult last_result_ = TransferResult::kOk;
+  int curl_code_ = 0;
   std::string response_text_;
   Mode mode_ = Mode::kNone;
-  curl_slist* headers_ = nullptr;
-  int32_t user_value_ = 0;
-  CLibcurlCallback* callback_ = nullptr;
+  void* headers_ = nullptr;  // the request's header list
+  IFetchSink* sink_ = nullptr;
+  ResponseHead head_;
+  bool head_announced_ = false;
+  int64_t last_reported_now_ = -1;
   long response_code_ = 0;
-  double last_reported_now_ = -1.0;
-  TransferLimits limits_;
-  size_t max_response_ = 0;
   bool response_too_large_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "net/json_reader.h"
+#include "net/libcurl_transfer.h"
 #include "net/server_address.h"
 #include "platform/diagnostics.h"
 
@@ -11,11 +12,11 @@ namespace net {
 bool RequestLatestVersion(std::string& text) { return RequestLatestVersion(ServerBaseUrl(), {}, text); }
 
 bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text) {
-  Utils::CLibcurlTransfer transfer;
-  curl_easy_setopt(transfer.Handle(), CURLOPT_USERAGENT, Utils::kUserAgent);
-  curl_easy_setopt(transfer.Handle(), CURLOPT_CONNECTTIMEOUT, 1L);
-  transfer.SetLimits(limits);
-  transfer.SetMaxResponseSize(kMaxVersionAnswerBytes);
+  Utils::TransferOptions options;
+  options.connect_timeout = std::chrono::seconds(1);
+  options.limits = limits;
+  options.max_response = kMaxVersionAnswerBytes;
+  Utils::CLibcurlTransfer transfer(options);
   const bool ok = transfer.Get(base_url + "/softwareVersion/latest");
   text = transfer.ResponseText().c_str();
   return ok;

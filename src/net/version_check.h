@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/libcurl_transfer.h"
+#include "net/transfer_options.h"
 #include "net/version_info.h"
 
 namespace net {

@@ -1,6 +1,7 @@
 #include "stats/statistics_report.h"
 
 #include "net/server_address.h"
+#include "net/libcurl_transfer.h"
 #include "stats/system_identity.h"
 
 namespace stats {
@@ -28,10 +29,10 @@ bool SendStatistics(std::string fail_reason, std::string source) {
 
 bool SendStatistics(std::string fail_reason, std::string source, const std::string& base_url,
                     const Utils::TransferLimits& limits) {
-  Utils::CLibcurlTransfer transfer;
-  curl_easy_setopt(transfer.Handle(), CURLOPT_USERAGENT, Utils::kUserAgent);
-  curl_easy_setopt(transfer.Handle(), CURLOPT_CONNECTTIMEOUT, 2L);
-  transfer.SetLimits(limits);
+  Utils::TransferOptions options;
+  options.connect_timeout = std::chrono::seconds(2);
+  options.limits = limits;
+  Utils::CLibcurlTransfer transfer(options);
   transfer.AddHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
   const std::string version = GetFileVersion();
   const std::string os_name = GetOsName();

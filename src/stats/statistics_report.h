@@ -5,7 +5,7 @@
 #include <string>
 
 #include "net/form_body.h"
-#include "net/libcurl_transfer.h"
+#include "net/transfer_options.h"
 
 namespace stats {
 

@@ -20,16 +20,27 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kAnswer[] = R"({"code":0,"data":{"VersionCode":"1201"}})";
 
-class Recorder : public Utils::CLibcurlCallback {
+// Records what a Fetch hands over.
+class Recorder : public Utils::IFetchSink {
  public:
-  void OnProgress(int32_t user_value, double total, double now) override {
-    user_values.push_back(user_value);
+  bool OnResponse(const Utils::ResponseHead& h) override {
+    ++heads;
+    head = h;
+    return true;
+  }
+  bool OnBody(std::string_view bytes) override {
+    body.append(bytes);
+    return true;
+  }
+  void OnProgress(int64_t total, int64_t now) override {
     totals.push_back(total);
     nows.push_back(now);
   }
-  std::vector<int32_t> user_values;
-  std::vector<double> totals;
-  std::vector<double> nows;
+  int heads = 0;
+  Utils::ResponseHead head;
+  std::string body;
+  std::vector<int64_t> totals;
+  std::vector<int64_t> nows;
 };
 
 class TransferTest : public ::testing::Test {
@@ -44,43 +55,39 @@ class TransferTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(OpenDescriptorCount(), baseline_fds_) << "a descriptor was left open"; }
 
-  std::unique_ptr<UpdateServerProcess> Serve(const std::vector<std::string>& faults = {}) {
-    std::vector<std::string> args = {"--answer", (dir_.path() / "answer.json").string(), "--packages",
-                                     dir_.path().string()};
+  std::unique_ptr<UpdateServerProcess> Serve(const std::vector<std::string>& faults = {},
+                                             std::vector<std::string> args = {}) {
+    args.insert(args.end(), {"--answer", (dir_.path() / "answer.json").string(), "--packages", dir_.path().string()});
     for (const std::string& fault : faults) args.insert(args.end(), {"--fault", fault});
     return std::make_unique<UpdateServerProcess>(args);
   }
-  static void Prepare(Utils::CLibcurlTransfer& transfer, long connect_timeout = 5) {
-    curl_easy_setopt(transfer.Handle(), CURLOPT_USERAGENT, Utils::kUserAgent);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_CONNECTTIMEOUT, connect_timeout);
-  }
-  std::string Target() const { return (dir_.path() / "download.bin").string(); }
 
   TempFolder dir_;
   std::string package_;
   size_t baseline_fds_ = 0;
 };
 
+using Utils::TransferResult;
+
 TEST_F(TransferTest, GetReturnsTheBodyOfAnyStatusAndFailsOnADroppedConnection) {
   struct Case {
     const char* fault;
     bool ok;
-    CURLcode result;
+    TransferResult result;
     long status;
     std::string text;
   };
   const std::string page = "<html><body><h1>404 Not Found</h1></body></html>";
   const Case cases[] = {
-      {"", true, CURLE_OK, 200, kAnswer},
-      {"404", true, CURLE_OK, 404, page},
-      {"redirect", true, CURLE_OK, 200, kAnswer},
-      {"nolength", true, CURLE_OK, 200, kAnswer},
-      {"drop", false, CURLE_PARTIAL_FILE, 200, std::string(kAnswer).substr(0, (sizeof kAnswer - 1) / 2)},
+      {"", true, TransferResult::kOk, 200, kAnswer},
+      {"404", true, TransferResult::kOk, 404, page},
+      {"redirect", true, TransferResult::kOk, 200, kAnswer},
+      {"nolength", true, TransferResult::kOk, 200, kAnswer},
+      {"drop", false, TransferResult::kBrokenOff, 200, std::string(kAnswer).substr(0, (sizeof kAnswer - 1) / 2)},
   };
   for (const Case& c : cases) {
     auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{});
-    Utils::CLibcurlTransfer transfer;
-    Prepare(transfer);
+    Utils::CLibcurlTransfer transfer({});
     EXPECT_EQ(transfer.Get(server->base_url() + "/softwareVersion/latest"), c.ok) << c.fault;
     EXPECT_EQ(transfer.LastResult(), c.result) << c.fault;
     EXPECT_EQ(transfer.ResponseCode(), c.status) << c.fault;
@@ -88,164 +95,171 @@ TEST_F(TransferTest, GetReturnsTheBodyOfAnyStatusAndFailsOnADroppedConnection) {
   }
 }
 
-TEST_F(TransferTest, DownloadLeavesTheWholeFileClosedWhenItReturns) {
+TEST_F(TransferTest, FetchHandsOverTheHeadThenTheBodyAndNoErrorPage) {
   struct Case {
     const char* fault;
-    bool ok;
+    uint64_t from;
+    TransferResult result;
     long status;
-    bool whole;
+    std::string body;
+    std::string content_range;
+    int64_t content_length;
   };
-  const Case cases[] = {{"", true, 200, true},
-                        {"redirect", true, 200, true},
-                        {"nolength", true, 200, true},
-                        {"404", true, 404, false},
-                        {"drop", false, 200, false}};
+  const std::string size = std::to_string(package_.size());
+  const Case cases[] = {
+      {"", 0, TransferResult::kOk, 200, package_, "", static_cast<int64_t>(package_.size())},
+      {"redirect", 0, TransferResult::kOk, 200, package_, "", static_cast<int64_t>(package_.size())},
+      {"nolength", 0, TransferResult::kOk, 200, package_, "", -1},
+      {"", 100000, TransferResult::kOk, 206, package_.substr(100000), "bytes 100000-299999/" + size, 200000},
+      {"ignore-range", 100000, TransferResult::kOk, 200, package_, "", static_cast<int64_t>(package_.size())},
+      {"404", 0, TransferResult::kHttpError, 404, "", "", 0},
+      {"503", 0, TransferResult::kHttpError, 503, "", "", 0},
+      {"", 300000, TransferResult::kHttpError, 416, "", "", 0},
+      {"drop", 0, TransferResult::kBrokenOff, 200, package_.substr(0, 150000), "", static_cast<int64_t>(package_.size())},
+  };
   for (const Case& c : cases) {
     auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{});
-    Utils::CLibcurlTransfer transfer;
-    Prepare(transfer);
+    Utils::CLibcurlTransfer transfer({});
     Recorder recorder;
-    transfer.SetCallback(&recorder, 0);
-    EXPECT_EQ(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()), c.ok) << c.fault;
-    EXPECT_EQ(transfer.ResponseCode(), c.status) << c.fault;
-    const std::string got = ReadFile(Target());
-    if (c.whole) {
-      EXPECT_TRUE(got == package_) << c.fault << ": " << got.size() << " bytes";
-    } else if (std::string(c.fault) == "drop") {
-      EXPECT_EQ(got, package_.substr(0, package_.size() / 2));
-    }
-    // The transfer object is still alive (libcurl keeps its connection), but the file is closed.
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      std::error_code ignored;
-      EXPECT_NE(std::filesystem::read_symlink(entry.path(), ignored), Target()) << c.fault;
-    }
+    EXPECT_EQ(transfer.Fetch(server->base_url() + "/packages/pkg.bin", c.from, "", recorder),
+              c.result == TransferResult::kOk)
+        << c.fault << c.from;
+    EXPECT_EQ(transfer.LastResult(), c.result) << c.fault << c.from;
+    EXPECT_EQ(transfer.ResponseCode(), c.status) << c.fault << c.from;
+    EXPECT_TRUE(recorder.body == c.body) << c.fault << c.from << ": " << recorder.body.size() << " bytes";
+    // An error answer's page never reaches the sink, not even its head.
+    EXPECT_EQ(recorder.heads, c.result == TransferResult::kHttpError ? 0 : 1) << c.fault << c.from;
+    if (recorder.heads == 0) continue;
+    EXPECT_EQ(recorder.head.status, c.status);
+    EXPECT_EQ(recorder.head.content_range, c.content_range) << c.fault << c.from;
+    EXPECT_EQ(recorder.head.content_length, c.content_length) << c.fault << c.from;
+    EXPECT_EQ(recorder.head.validator.empty(), std::string(c.fault) == "nolength") << "packages carry an ETag";
+  }
+}
+
+TEST_F(TransferTest, IfRangeWithAnotherValidatorGetsTheWholeFile) {
+  auto server = Serve();
+  Recorder first;
+  Utils::CLibcurlTransfer probe({});
+  ASSERT_TRUE(probe.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", first));
+  for (const auto& [validator, status] : {std::pair{first.head.validator, 206L}, {std::string("\"other\""), 200L}}) {
+    Utils::CLibcurlTransfer transfer({});
+    Recorder recorder;
+    ASSERT_TRUE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 1000, validator, recorder));
+    EXPECT_EQ(recorder.head.status, status) << validator;
   }
 }
 
 TEST_F(TransferTest, ProgressIsForwardedOncePerAmountAndEndsAtTheTotal) {
   auto server = Serve();
-  Utils::CLibcurlTransfer transfer;
-  Prepare(transfer);
+  Utils::CLibcurlTransfer transfer({});
   Recorder recorder;
-  transfer.SetCallback(&recorder, 17);
-  ASSERT_TRUE(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
+  ASSERT_TRUE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder));
   ASSERT_FALSE(recorder.nows.empty());
-  EXPECT_EQ(recorder.nows.front(), 0.0) << "the first report is forwarded even at 0 bytes";
+  EXPECT_EQ(recorder.nows.front(), 0) << "the first report is forwarded even at 0 bytes";
   for (size_t i = 1; i < recorder.nows.size(); ++i) EXPECT_GT(recorder.nows[i], recorder.nows[i - 1]);
-  EXPECT_EQ(recorder.nows.back(), static_cast<double>(package_.size()));
-  EXPECT_EQ(recorder.totals.back(), static_cast<double>(package_.size()));
-  for (int32_t value : recorder.user_values) EXPECT_EQ(value, 17);
-}
-
-TEST_F(TransferTest, WithoutAnnouncedSizeTheTotalStaysZero) {
-  auto server = Serve({"nolength"});
-  Utils::CLibcurlTransfer transfer;
-  Prepare(transfer);
-  Recorder recorder;
-  transfer.SetCallback(&recorder, 0);
-  ASSERT_TRUE(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
-  for (double total : recorder.totals) EXPECT_EQ(total, 0.0);
-  EXPECT_EQ(recorder.nows.back(), static_cast<double>(package_.size()));
+  EXPECT_EQ(recorder.nows.back(), static_cast<int64_t>(package_.size()));
+  EXPECT_EQ(recorder.totals.back(), static_cast<int64_t>(package_.size()));
 }
 
 TEST_F(TransferTest, ARefusedConnectionFailsAtOnce) {
   auto server = Serve({"refuse"});
-  Utils::CLibcurlTransfer get;
-  Prepare(get);
+  Utils::CLibcurlTransfer get({});
   EXPECT_FALSE(get.Get(server->base_url() + "/softwareVersion/latest"));
-  EXPECT_EQ(get.LastResult(), CURLE_COULDNT_CONNECT);
+  EXPECT_EQ(get.LastResult(), TransferResult::kCouldNotConnect);
   EXPECT_EQ(get.ResponseText(), "");
-  Utils::CLibcurlTransfer download;
-  Prepare(download);
-  EXPECT_FALSE(download.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
-  EXPECT_EQ(download.LastResult(), CURLE_COULDNT_CONNECT);
-  EXPECT_EQ(ReadFile(Target()), "") << "the file was re-created empty";
+  Utils::CLibcurlTransfer fetch({});
+  Recorder recorder;
+  EXPECT_FALSE(fetch.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder));
+  EXPECT_EQ(fetch.LastResult(), TransferResult::kCouldNotConnect);
+  EXPECT_EQ(recorder.heads, 0);
 }
 
 TEST_F(TransferTest, AStalledServerIsAbandonedWithinTheLimits) {
   auto server = Serve({"stall"});
-  Utils::TransferLimits limits;
-  limits.overall = std::chrono::milliseconds(400);
-  limits.low_speed_time = std::chrono::seconds(1);
+  Utils::TransferOptions options;
+  options.limits.overall = std::chrono::milliseconds(400);
+  options.limits.low_speed_time = std::chrono::seconds(1);
   for (int kind = 0; kind < 3; ++kind) {
-    Utils::CLibcurlTransfer transfer;
-    Prepare(transfer);
-    transfer.SetLimits(limits);
+    Utils::CLibcurlTransfer transfer(options);
+    Recorder recorder;
     const auto start = Clock::now();
     const bool ok = kind == 0   ? transfer.Get(server->base_url() + "/softwareVersion/latest")
                     : kind == 1 ? transfer.PostForm(server->base_url() + "/statistics/create", {{"a", "b"}})
-                                : transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target());
+                                : transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder);
     EXPECT_FALSE(ok) << kind;
-    EXPECT_EQ(transfer.LastResult(), CURLE_OPERATION_TIMEDOUT) << kind;
+    EXPECT_EQ(transfer.LastResult(), TransferResult::kTimedOut) << kind;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << kind;
   }
 }
 
 TEST_F(TransferTest, ATrickleBelowTheLowSpeedIsAbandoned) {
   auto server = Serve({"slow"});
-  Utils::TransferLimits limits;
-  limits.low_speed_time = std::chrono::seconds(2);
-  Utils::CLibcurlTransfer transfer;
-  Prepare(transfer);
-  transfer.SetLimits(limits);
+  Utils::TransferOptions options;
+  options.limits.low_speed_time = std::chrono::seconds(2);
+  Utils::CLibcurlTransfer transfer(options);
+  Recorder recorder;
   const auto start = Clock::now();
-  EXPECT_FALSE(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
-  EXPECT_EQ(transfer.LastResult(), CURLE_OPERATION_TIMEDOUT);
+  EXPECT_FALSE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder));
+  EXPECT_EQ(transfer.LastResult(), TransferResult::kTimedOut);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
-  const std::string got = ReadFile(Target());
-  EXPECT_GT(got.size(), 0u);
-  EXPECT_EQ(got, package_.substr(0, got.size())) << "what arrived is kept, in order";
-}
-
-TEST_F(TransferTest, ATargetThatCannotBeCreatedFailsBeforeAnyTraffic) {
-  auto server = Serve({"stall"});  // contacting it would hang until the limits
-  Utils::CLibcurlTransfer transfer;
-  Prepare(transfer);
-  const auto start = Clock::now();
-  EXPECT_FALSE(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin",
-                                     (dir_.path() / "missing-folder" / "x.bin").string()));
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(transfer.LastResult(), CURLE_OK) << "the last result keeps its previous value";
-  EXPECT_EQ(transfer.ResponseCode(), 0);
-}
-
-TEST_F(TransferTest, ASymbolicLinkAtTheTargetIsReplacedNotWrittenThrough) {
-  auto server = Serve();
-  const auto victim = dir_.path() / "victim.txt";
-  test_support::WriteFile(victim, "keep me");
-  std::filesystem::create_symlink(victim, Target());
-  Utils::CLibcurlTransfer transfer;
-  Prepare(transfer);
-  ASSERT_TRUE(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
-  EXPECT_EQ(ReadFile(victim), "keep me");
-  EXPECT_FALSE(std::filesystem::is_symlink(Target()));
-  EXPECT_TRUE(ReadFile(Target()) == package_);
+  EXPECT_GT(recorder.body.size(), 0u);
+  EXPECT_EQ(recorder.body, package_.substr(0, recorder.body.size())) << "what arrived came in order";
 }
 
 TEST_F(TransferTest, OnlyHttpAddressesAreFetched) {
   test_support::WriteFile(dir_.path() / "secret.txt", "secret");
-  Utils::CLibcurlTransfer transfer;
-  Prepare(transfer);
-  EXPECT_FALSE(transfer.DownloadFile("file://" + (dir_.path() / "secret.txt").string(), Target()));
-  EXPECT_EQ(transfer.LastResult(), CURLE_UNSUPPORTED_PROTOCOL);
-  EXPECT_EQ(ReadFile(Target()), "");
+  Utils::CLibcurlTransfer transfer({});
+  Recorder recorder;
+  EXPECT_FALSE(transfer.Fetch("file://" + (dir_.path() / "secret.txt").string(), 0, "", recorder));
+  EXPECT_EQ(transfer.LastResult(), TransferResult::kAddressRefused);
+  EXPECT_EQ(recorder.body, "");
 }
 
 TEST_F(TransferTest, ABodyOverTheBoundIsRefusedAndNotKept) {
   auto server = Serve();
-  Utils::CLibcurlTransfer transfer;
-  Prepare(transfer);
-  transfer.SetMaxResponseSize(10);
+  Utils::TransferOptions options;
+  options.max_response = 10;
+  Utils::CLibcurlTransfer transfer(options);
   EXPECT_FALSE(transfer.Get(server->base_url() + "/softwareVersion/latest"));
-  EXPECT_EQ(transfer.LastResult(), CURLE_WRITE_ERROR);
+  EXPECT_EQ(transfer.LastResult(), TransferResult::kWriteFailed);
   EXPECT_TRUE(transfer.ResponseTooLarge());
   EXPECT_EQ(transfer.ResponseText(), "");
 }
 
+// Over https: the certificate is verified (a server the system does not trust is refused), at most ten
+// redirections are followed, and a redirection to http is never followed.
+TEST_F(TransferTest, HttpsIsVerifiedAndNeverLeftForHttp) {
+  const std::string cert = (dir_.path() / "cert.pem").string();
+  struct Case {
+    const char* fault;
+    bool trusted;
+    TransferResult result;
+  };
+  const Case cases[] = {
+      {"", false, TransferResult::kTlsFailed},
+      {"", true, TransferResult::kOk},
+      {"redirects=10", true, TransferResult::kOk},
+      {"redirects=11", true, TransferResult::kTooManyRedirects},
+      {"downgrade", true, TransferResult::kAddressRefused},
+  };
+  for (const Case& c : cases) {
+    auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{}, {"--tls", cert});
+    Utils::TransferOptions options;
+    if (c.trusted) options.ca_file = cert;
+    Utils::CLibcurlTransfer transfer(options);
+    Recorder recorder;
+    const std::string url = "https://127.0.0.1:" + std::to_string(server->port()) + "/packages/pkg.bin";
+    EXPECT_EQ(transfer.Fetch(url, 0, "", recorder), c.result == TransferResult::kOk) << c.fault << c.trusted;
+    EXPECT_EQ(transfer.LastResult(), c.result) << c.fault << c.trusted;
+    EXPECT_TRUE(recorder.body == (c.result == TransferResult::kOk ? package_ : "")) << c.fault;
+  }
+}
+
 // Sockets that a started program could inherit would keep connections (and the server) alive.
-class SocketFlagsProbe : public Utils::CLibcurlCallback {
+class SocketFlagsProbe : public Recorder {
  public:
-  void OnProgress(int32_t, double, double) override {
+  void OnProgress(int64_t, int64_t) override {
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
       std::error_code ignored;
       if (!std::filesystem::read_symlink(entry.path(), ignored).string().starts_with("socket:")) continue;
@@ -265,11 +279,9 @@ class SocketFlagsProbe : public Utils::CLibcurlCallback {
 
 TEST_F(TransferTest, ConnectionsAreNotInheritedByStartedPrograms) {
   auto server = Serve();
-  Utils::CLibcurlTransfer transfer;
-  Prepare(transfer);
+  Utils::CLibcurlTransfer transfer({});
   SocketFlagsProbe probe;
-  transfer.SetCallback(&probe, 0);
-  ASSERT_TRUE(transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", Target()));
+  ASSERT_TRUE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", probe));
   EXPECT_GT(probe.sockets, 0);
   EXPECT_EQ(probe.inheritable, 0);
 }
@@ -279,19 +291,14 @@ TEST_F(TransferTest, TransfersRunOnSeveralThreadsAtOnce) {
   std::vector<std::thread> workers;
   std::atomic<int> good{0};
   for (int i = 0; i < 3; ++i) {
-    workers.emplace_back([&, i] {
-      Utils::CLibcurlTransfer transfer;
-      Prepare(transfer);
+    workers.emplace_back([&] {
+      Utils::CLibcurlTransfer transfer({});
       Recorder recorder;
-      transfer.SetCallback(&recorder, i);
-      const std::string path = Target() + std::to_string(i);
-      if (transfer.DownloadFile(server->base_url() + "/packages/pkg.bin", path) && ReadFile(path) == package_)
-        ++good;
+      if (transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder) && recorder.body == package_) ++good;
     });
   }
   for (int i = 0; i < 5; ++i) {
-    Utils::CLibcurlTransfer transfer;
-    Prepare(transfer);
+    Utils::CLibcurlTransfer transfer({});
     EXPECT_TRUE(transfer.Get(server->base_url() + "/softwareVersion/latest"));
     EXPECT_EQ(transfer.ResponseText(), kAnswer);
   }

@@ -135,6 +135,7 @@ TEST(IsNewerVersion, ReadUnsigned32Table) {
 TEST(ServerBaseUrl, EnvironmentReplacesTheBuildDefaultUnlessEmpty) {
   ::unsetenv("VANTIKO_SERVER_URL");
   EXPECT_EQ(net::ServerBaseUrl(), VANTIKO_DEFAULT_SERVER_URL);
+  EXPECT_TRUE(net::ServerBaseUrl().starts_with("https://")) << "a shipped build talks to its server over TLS";
   ::setenv("VANTIKO_SERVER_URL", "", 1);
   EXPECT_EQ(net::ServerBaseUrl(), VANTIKO_DEFAULT_SERVER_URL);
   ::setenv("VANTIKO_SERVER_URL", "http://127.0.0.1:9", 1);

@@ -1,8 +1,10 @@
 // A small stand-in for the product's update server, for tests and the demo. It answers the version
 // check from a JSON file, streams package files, records statistics reports one per line, and can be
-// told to misbehave in the ways a real network does (see kServerUsage). It listens on loopback only
-// and ends on SIGTERM or SIGINT (default action: nothing to clean up, each report line is written by a
-// single append).
+// told to misbehave in the ways a real network does (see kServerUsage). Packages are served with an
+// ETag and honour Range and If-Range, as a real file server does. With --tls it serves https with a
+// key and a self-signed certificate for 127.0.0.1 made at start (nothing secret is kept in the tree, and
+// nothing expires). It listens on loopback only and ends on SIGTERM or SIGINT (default action: nothing
+// to clean up, each report or log line is written by a single append).
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,9 +12,14 @@
 #include <unistd.h>
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -29,6 +36,7 @@ namespace {
 constexpr size_t kChunkBytes = 256 * 1024;
 constexpr char kMovedPrefix[] = "/moved";
 constexpr char kPackagesPrefix[] = "/packages/";
+constexpr char kHopsPrefix[] = "/hops/";
 // The slow mode trickles kSlowBytes every kSlowPause: 400 bytes per second.
 constexpr size_t kSlowBytes = 100;
 constexpr auto kSlowPause = std::chrono::milliseconds(250);
@@ -48,6 +56,7 @@ struct Body {
   std::shared_ptr<Fd> file;
   size_t size = 0;
   std::string content_type;
+  std::string etag;  // packages only
 
   size_t Read(size_t offset, char* buffer, size_t length) const {
     if (offset >= size) return 0;
@@ -64,11 +73,15 @@ struct Body {
   }
 };
 
-std::shared_ptr<Fd> OpenRegularFile(const std::string& path, size_t& size) {
+std::shared_ptr<Fd> OpenRegularFile(const std::string& path, size_t& size, std::string* etag = nullptr) {
   auto fd = std::make_shared<Fd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (fd->fd < 0 || ::fstat(fd->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   size = static_cast<size_t>(st.st_size);
+  // Changes whenever the file is replaced or rewritten.
+  if (etag != nullptr)
+    *etag = "\"" + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+            std::to_string(st.st_mtim.tv_nsec) + "-" + std::to_string(st.st_ino) + "\"";
   return fd;
 }
 
@@ -76,8 +89,21 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// "/hops/<k>/rest": k more redirections before rest is answered.
+bool SplitHop(const std::string& path, long& left, std::string& rest) {
+  if (!path.starts_with(kHopsPrefix)) return false;
+  const char* begin = path.data() + sizeof kHopsPrefix - 1;
+  const char* end = path.data() + path.size();
+  const auto [next, error] = std::from_chars(begin, end, left);
+  if (error != std::errc() || next == begin || next == end || *next != '/') return false;
+  rest.assign(next, end);
+  return true;
+}
+
 std::optional<Body> FindBody(const ServerOptions& options, std::string path) {
   if (path.starts_with(std::string(kMovedPrefix) + "/")) path.erase(0, sizeof kMovedPrefix - 1);
+  long left = 0;
+  if (std::string rest; SplitHop(path, left, rest)) path = rest;
   Body body;
   if (path == "/softwareVersion/latest" && !options.answer_file.empty()) {
     // Read at every request, so that a test may change the answer while the server runs.
@@ -99,7 +125,7 @@ std::optional<Body> FindBody(const ServerOptions& options, std::string path) {
   if (path.starts_with(kPackagesPrefix) && !options.packages_dir.empty()) {
     const std::string name = path.substr(sizeof kPackagesPrefix - 1);
     if (!IsPlainName(name)) return std::nullopt;
-    body.file = OpenRegularFile(options.packages_dir + "/" + name, body.size);
+    body.file = OpenRegularFile(options.packages_dir + "/" + name, body.size, &body.etag);
     if (!body.file) return std::nullopt;
     body.content_type = "application/octet-stream";
     return body;
@@ -119,20 +145,35 @@ void AnswerNotFound(httplib::Response& res) {
   res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
 }
 
-// Streams body; a drop limit below the size ends the connection after that many bytes.
-void Stream(httplib::Response& res, const Body& body, size_t drop_at, bool slow) {
+// Streams `length` bytes of body from `first` on; a drop limit below the length ends the connection
+// after that many bytes.
+void Stream(httplib::Response& res, const Body& body, size_t first, size_t length, size_t drop_at, bool slow) {
   auto buffer = std::make_shared<std::vector<char>>(kChunkBytes);
-  res.set_content_provider(body.size, body.content_type,
-                           [body, buffer, drop_at, slow](size_t offset, size_t length, httplib::DataSink& sink) {
+  res.set_content_provider(length, body.content_type,
+                           [body, buffer, first, drop_at, slow](size_t offset, size_t length, httplib::DataSink& sink) {
                              if (offset >= drop_at) return false;
                              length = std::min({length, buffer->size(), drop_at - offset});
                              if (slow) {
                                std::this_thread::sleep_for(kSlowPause);
                                length = std::min(length, kSlowBytes);
                              }
-                             const size_t n = body.Read(offset, buffer->data(), length);
+                             const size_t n = body.Read(first + offset, buffer->data(), length);
                              return n > 0 && sink.write(buffer->data(), n);
                            });
+}
+
+// The first byte asked for by "Range: bytes=A-[B]" (one range only), and the last (size - 1 when open).
+bool ParseRange(const std::string& header, size_t size, size_t& first, size_t& last) {
+  constexpr std::string_view kUnit = "bytes=";
+  if (!header.starts_with(kUnit)) return false;
+  const char* p = header.data() + kUnit.size();
+  const char* end = header.data() + header.size();
+  auto [dash, error] = std::from_chars(p, end, first);
+  if (error != std::errc() || dash == p || dash == end || *dash != '-') return false;
+  last = size == 0 ? 0 : size - 1;
+  if (dash + 1 == end) return true;
+  auto [stop, error2] = std::from_chars(dash + 1, end, last);
+  return error2 == std::errc() && stop == end && first <= last;
 }
 
 // No Content-Length: the end of the body is the end of the connection.
@@ -148,30 +189,92 @@ void StreamWithoutLength(httplib::Response& res, const Body& body) {
   });
 }
 
-void HandleGet(const ServerOptions& options, const httplib::Request& req, httplib::Response& res) {
-  const Fault* fault = FaultFor(options, req.path);
+bool AppendLine(const std::string& file, const std::string& line) {
+  static std::mutex append;
+  std::lock_guard lock(append);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+struct Server {
+  const ServerOptions& options;
+  int port = 0;
+  // Requests answered so far, per fault (for the counted ones).
+  std::unique_ptr<std::atomic<long>[]> served;
+};
+
+// Answers a package's Range request; false when the whole file is to be answered instead.
+bool AnswerRange(const httplib::Request& req, httplib::Response& res, const Body& body, const Fault* fault,
+                 size_t drop_at) {
+  const std::string range = req.get_header_value("Range");
+  if (range.empty() || body.etag.empty()) return false;
+  const FaultMode mode = fault != nullptr ? fault->mode : FaultMode::kRedirect;
+  if (mode == FaultMode::kIgnoreRange) return false;
+  const std::string if_range = req.get_header_value("If-Range");
+  if (!if_range.empty() && if_range != body.etag) return false;
+  size_t first = 0, last = 0;
+  if (!ParseRange(range, body.size, first, last)) return false;
+  if (mode == FaultMode::kRangeNotSatisfiable || first >= body.size) {
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(body.size));
+    return true;
+  }
+  if (mode == FaultMode::kWrongRange) first = 0;
+  last = std::min(last, body.size - 1);
+  res.status = 206;
+  res.set_header("Content-Range",
+                 "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(body.size));
+  Stream(res, body, first, last - first + 1, drop_at, mode == FaultMode::kSlow);
+  return true;
+}
+
+void HandleGet(Server& server, const httplib::Request& req, httplib::Response& res) {
+  const ServerOptions& options = server.options;
+  // Ranges are answered here, the way each fault wants; the library must not apply them again.
+  const_cast<httplib::Request&>(req).ranges.clear();
+  if (!options.request_log.empty()) {
+    const std::string range = req.get_header_value("Range");
+    AppendLine(options.request_log, req.path + " " + (range.empty() ? "-" : range) + "\n");
+  }
+  size_t index = 0;
+  const Fault* fault = FaultFor(options, req.path, &index);
+  long hops_left = 0;
+  std::string rest;
+  const bool hop = SplitHop(req.path, hops_left, rest);
+  if (hop && hops_left > 0) return res.set_redirect(kHopsPrefix + std::to_string(hops_left - 1) + rest, 302);
   if (fault != nullptr && fault->mode == FaultMode::kStall) StallForever();
   if (fault != nullptr && fault->mode == FaultMode::kNotFound) return AnswerNotFound(res);
   if (fault != nullptr && fault->mode == FaultMode::kRedirect && !req.path.starts_with(kMovedPrefix))
     return res.set_redirect(kMovedPrefix + req.path, 302);
+  if (fault != nullptr && fault->mode == FaultMode::kRedirects && fault->count > 0 && !hop)
+    return res.set_redirect(kHopsPrefix + std::to_string(fault->count - 1) + req.path, 302);
+  if (fault != nullptr && fault->mode == FaultMode::kDowngrade)
+    return res.set_redirect("http://127.0.0.1:" + std::to_string(server.port) + kMovedPrefix + req.path, 302);
+  if (fault != nullptr && fault->mode == FaultMode::kUnavailable &&
+      (fault->count < 0 || server.served[index]++ < fault->count)) {
+    res.status = 503;
+    res.set_content("<html><body><h1>503 Service Unavailable</h1></body></html>", "text/html");
+    return;
+  }
   const std::optional<Body> body = FindBody(options, req.path);
   if (!body) return AnswerNotFound(res);
   const FaultMode mode = fault != nullptr ? fault->mode : FaultMode::kRedirect;
   if (mode == FaultMode::kNoLength) return StreamWithoutLength(res, *body);
-  Stream(res, *body, mode == FaultMode::kDrop ? body->size / 2 : body->size, mode == FaultMode::kSlow);
+  if (!body->etag.empty()) res.set_header("ETag", body->etag);
+  size_t drop_at = SIZE_MAX;
+  if (mode == FaultMode::kDrop) drop_at = fault->count >= 0 ? static_cast<size_t>(fault->count) : body->size / 2;
+  if (AnswerRange(req, res, *body, fault, drop_at)) return;
+  Stream(res, *body, 0, body->size, drop_at, mode == FaultMode::kSlow);
 }
 
 void HandleStatistics(const ServerOptions& options, const httplib::Request& req, httplib::Response& res) {
-  static std::mutex append;
   const Fault* fault = FaultFor(options, req.path);
   if (fault != nullptr && fault->mode == FaultMode::kStall) StallForever();
   if (fault != nullptr && fault->mode == FaultMode::kNotFound) return AnswerNotFound(res);
   if (req.path != "/statistics/create" || options.stats_file.empty()) return AnswerNotFound(res);
-  const std::string line = req.body + "\n";
-  std::lock_guard lock(append);
-  const int fd = ::open(options.stats_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  const bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  if (fd >= 0) ::close(fd);
+  const bool ok = AppendLine(options.stats_file, req.body + "\n");
   res.status = ok ? 200 : 500;
   res.set_content(ok ? "{\"code\":0}" : "{\"code\":500}", "application/json");
 }
@@ -198,6 +301,49 @@ int Refuse(int port) {
   for (;;) ::pause();
 }
 
+struct Credentials {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  ~Credentials() {
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+};
+
+bool AddExtension(X509* cert, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  const bool ok = extension != nullptr && X509_add_ext(cert, extension, -1) == 1;
+  X509_EXTENSION_free(extension);
+  return ok;
+}
+
+// A fresh P-256 key and a self-signed certificate for 127.0.0.1, valid for a day; the certificate goes
+// to cert_file in PEM, for the clients that are to trust it.
+bool MakeCredentials(const std::string& cert_file, Credentials& out) {
+  out.key = EVP_EC_gen("P-256");
+  out.cert = X509_new();
+  if (out.key == nullptr || out.cert == nullptr) return false;
+  X509* cert = out.cert;
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(::getpid()));
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_set_pubkey(cert, out.key);
+  if (!AddExtension(cert, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") ||
+      !AddExtension(cert, NID_basic_constraints, "critical,CA:TRUE") || X509_sign(cert, out.key, EVP_sha256()) == 0)
+    return false;
+  FILE* file = std::fopen(cert_file.c_str(), "w");
+  if (file == nullptr) return false;
+  const bool written = PEM_write_X509(file, cert) == 1;
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,16 +358,26 @@ int main(int argc, char** argv) {
   for (const Fault& fault : options.faults)
     if (fault.mode == FaultMode::kRefuse) return Refuse(options.port);
 
-  httplib::Server server;
-  server.set_keep_alive_timeout(1);
-  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) { HandleGet(options, req, res); });
-  server.Post(".*", [&](const httplib::Request& req, httplib::Response& res) { HandleStatistics(options, req, res); });
-  const int port = options.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                                     : (server.bind_to_port("127.0.0.1", options.port) ? options.port : -1);
-  if (port <= 0) {
+  Credentials credentials;
+  std::unique_ptr<httplib::Server> http;
+  if (options.tls_cert.empty()) {
+    http = std::make_unique<httplib::Server>();
+  } else if (MakeCredentials(options.tls_cert, credentials)) {
+    http = std::make_unique<httplib::SSLServer>(credentials.cert, credentials.key);
+  } else {
+    std::fprintf(stderr, "update_server: cannot make the TLS certificate %s\n", options.tls_cert.c_str());
+    return 1;
+  }
+  Server state{options, 0, std::make_unique<std::atomic<long>[]>(options.faults.size() + 1)};
+  http->set_keep_alive_timeout(1);
+  http->Get(".*", [&](const httplib::Request& req, httplib::Response& res) { HandleGet(state, req, res); });
+  http->Post(".*", [&](const httplib::Request& req, httplib::Response& res) { HandleStatistics(options, req, res); });
+  state.port = options.port == 0 ? http->bind_to_any_port("127.0.0.1")
+                                 : (http->bind_to_port("127.0.0.1", options.port) ? options.port : -1);
+  if (state.port <= 0) {
     std::fprintf(stderr, "update_server: cannot bind port %d\n", options.port);
     return 1;
   }
-  AnnouncePort(port);
-  return server.listen_after_bind() ? 0 : 1;
+  AnnouncePort(state.port);
+  return http->listen_after_bind() ? 0 : 1;
 }

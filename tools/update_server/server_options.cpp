@@ -5,12 +5,17 @@
 
 const char kServerUsage[] =
     "usage: update_server [--port N] [--answer FILE] [--packages DIR] [--stats FILE]\n"
-    "                     [--fault MODE[:PATH]]...\n"
+    "                     [--log FILE] [--tls CERT] [--fault MODE[=N][:PATH]]...\n"
     "  GET  /softwareVersion/latest   answers FILE\n"
     "  GET  /packages/NAME            streams DIR/NAME\n"
     "  POST /statistics/create        appends the body as one line to FILE\n"
+    "  Packages honour \"Range: bytes=A-[B]\" (206 with Content-Range, 416 past the end) and If-Range\n"
+    "  against their ETag.\n"
     "  --port 0 (default) picks a free port; the first line on stdout is \"port N\".\n"
-    "  MODE: refuse stall 404 drop nolength redirect slow; PATH limits it to one request path.\n";
+    "  --log FILE appends \"<path> <Range or ->\" for every GET.\n"
+    "  --tls CERT serves https with a key and certificate (127.0.0.1) made at start; CERT receives it.\n"
+    "  MODE: refuse stall 404 drop[=N] nolength redirect slow 503[=N] ignore-range 416 wrong-range\n"
+    "        redirects=N downgrade; PATH limits it to one request path.\n";
 
 namespace {
 
@@ -18,7 +23,9 @@ std::optional<FaultMode> ParseMode(const std::string& name) {
   static const std::map<std::string, FaultMode> kModes = {
       {"refuse", FaultMode::kRefuse}, {"stall", FaultMode::kStall},       {"404", FaultMode::kNotFound},
       {"drop", FaultMode::kDrop},     {"nolength", FaultMode::kNoLength}, {"redirect", FaultMode::kRedirect},
-      {"slow", FaultMode::kSlow},
+      {"slow", FaultMode::kSlow},     {"503", FaultMode::kUnavailable}, {"ignore-range", FaultMode::kIgnoreRange},
+      {"416", FaultMode::kRangeNotSatisfiable}, {"wrong-range", FaultMode::kWrongRange},
+      {"redirects", FaultMode::kRedirects}, {"downgrade", FaultMode::kDowngrade},
   };
   const auto it = kModes.find(name);
   if (it == kModes.end()) return std::nullopt;
@@ -50,14 +57,29 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       options.packages_dir = value;
     } else if (flag == "--stats") {
       options.stats_file = value;
+    } else if (flag == "--log") {
+      options.request_log = value;
+    } else if (flag == "--tls") {
+      options.tls_cert = value;
     } else if (flag == "--fault") {
       const size_t colon = value.find(':');
-      const std::optional<FaultMode> mode = ParseMode(value.substr(0, colon));
+      std::string name = value.substr(0, colon);
+      long count = -1;
+      if (const size_t equals = name.find('='); equals != std::string::npos) {
+        char* end = nullptr;
+        count = std::strtol(name.c_str() + equals + 1, &end, 10);
+        if (end == name.c_str() + equals + 1 || *end != '\0' || count < 0) {
+          error = "bad count in " + value;
+          return std::nullopt;
+        }
+        name.erase(equals);
+      }
+      const std::optional<FaultMode> mode = ParseMode(name);
       if (!mode) {
         error = "unknown fault " + value;
         return std::nullopt;
       }
-      options.faults.push_back({*mode, colon == std::string::npos ? "" : value.substr(colon + 1)});
+      options.faults.push_back({*mode, count, colon == std::string::npos ? "" : value.substr(colon + 1)});
     } else {
       error = "unknown option " + flag;
       return std::nullopt;
@@ -66,8 +88,12 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
   return options;
 }
 
-const Fault* FaultFor(const ServerOptions& options, const std::string& path) {
-  for (const Fault& fault : options.faults)
-    if (fault.path.empty() || fault.path == path) return &fault;
+const Fault* FaultFor(const ServerOptions& options, const std::string& path, size_t* index) {
+  for (size_t i = 0; i < options.faults.size(); ++i) {
+    const Fault& fault = options.faults[i];
+    if (!fault.path.empty() && fault.path != path) continue;
+    if (index != nullptr) *index = i;
+    return &fault;
+  }
   return nullptr;
 }

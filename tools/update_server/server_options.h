@@ -5,10 +5,25 @@
 #include <string>
 #include <vector>
 
-enum class FaultMode { kRefuse, kStall, kNotFound, kDrop, kNoLength, kRedirect, kSlow };
+enum class FaultMode {
+  kRefuse,
+  kStall,
+  kNotFound,
+  kDrop,         // each answer's body cut after `count` bytes (half of it without a count)
+  kNoLength,
+  kRedirect,
+  kSlow,
+  kUnavailable,  // the first `count` requests answered 503 (every one without a count)
+  kIgnoreRange,  // Range requests answered 200 with the whole file
+  kRangeNotSatisfiable,  // Range requests answered 416
+  kWrongRange,   // Range requests answered 206 from byte 0
+  kRedirects,    // a chain of `count` redirections before the answer
+  kDowngrade,    // a redirection to the same path over http (with --tls)
+};
 
 struct Fault {
   FaultMode mode;
+  long count = -1;   // -1: not given
   std::string path;  // empty: every path
 };
 
@@ -17,13 +32,15 @@ struct ServerOptions {
   std::string answer_file;
   std::string packages_dir;
   std::string stats_file;
+  std::string request_log;  // one line per GET: "<path> <Range header or ->"
+  std::string tls_cert;     // serve https with a certificate made at start, written here
   std::vector<Fault> faults;
 };
 
 // Parses the arguments after the program name; nothing (and a message in error) on bad usage.
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args, std::string& error);
 
-// The fault that applies to a request path, if any (the first matching one).
-const Fault* FaultFor(const ServerOptions& options, const std::string& path);
+// The fault that applies to a request path, if any (the first matching one), and its index.
+const Fault* FaultFor(const ServerOptions& options, const std::string& path, size_t* index = nullptr);
 
 extern const char kServerUsage[];

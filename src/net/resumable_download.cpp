@@ -1,0 +1,232 @@
+#include "net/resumable_download.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <thread>
+
+#include "platform/diagnostics.h"
+
+namespace net {
+namespace {
+
+using Utils::TransferResult;
+
+// The installer is executed later: a download never follows a symbolic link or reuses a file that
+// someone else put at the path after it was deleted.
+int CreateFresh(const std::string& path) {
+  ::unlink(path.c_str());
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The partial file at path when it may be continued: a regular file of this user that nobody else can
+// write. -1 otherwise.
+int OpenPartial(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool IsTransient(TransferResult result, long status) {
+  switch (result) {
+    case TransferResult::kCouldNotConnect:
+    case TransferResult::kTimedOut:
+    case TransferResult::kBrokenOff: return true;
+    case TransferResult::kHttpError: return status >= 500;
+    default: return false;
+  }
+}
+
+// Writes the answers of every try into the one file, hashing what it writes.
+class FileSink : public Utils::IFetchSink {
+ public:
+  FileSink(int fd, IDownloadListener* listener) : fd_(fd), listener_(listener) {}
+
+  // Hashes the partial file already there, which the next answer is to continue. False when it cannot
+  // be read: the file then starts over.
+  bool AdoptPartial(const PartialOrigin& origin) {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !FeedFile(fd_, static_cast<uint64_t>(st.st_size), digests_)) {
+      digests_.Restart();
+      return false;
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+    origin_ = origin;
+    return true;
+  }
+
+  // The next answer is asked for the bytes from `from` on (0: the whole file).
+  void Expect(uint64_t from) {
+    asked_from_ = from;
+    base_ = from;
+    start_over_ = false;
+  }
+
+  bool OnResponse(const Utils::ResponseHead& head) override {
+    if (asked_from_ > 0 && head.status == 206) return Append(head);
+    if (head.status != 200) {
+      (asked_from_ > 0 ? start_over_ : unusable_) = true;
+      return false;
+    }
+    // The whole file, from its first byte.
+    if (::ftruncate(fd_, 0) != 0) {
+      write_error_ = errno;
+      return false;
+    }
+    digests_.Restart();
+    size_ = 0;
+    base_ = 0;
+    origin_ = PartialOrigin{head.content_length, head.validator};
+    if (listener_ != nullptr) listener_->OnOrigin(origin_);
+    return true;
+  }
+
+  bool OnBody(std::string_view bytes) override {
+    received_ += bytes.size();
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size_ + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        write_error_ = n < 0 ? errno : ENOSPC;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    digests_.Update(bytes);
+    size_ += bytes.size();
+    return true;
+  }
+
+  void OnProgress(int64_t total, int64_t received) override {
+    if (listener_ == nullptr) return;
+    const auto base = static_cast<double>(base_);
+    listener_->OnProgress(0, total > 0 ? base + static_cast<double>(total) : 0.0, base + static_cast<double>(received));
+  }
+
+  uint64_t size() const { return size_; }
+  const PartialOrigin& origin() const { return origin_; }
+  bool start_over() const { return start_over_; }
+  bool unusable() const { return unusable_; }
+  int write_error() const { return write_error_; }
+  uint64_t received() const { return received_; }
+  Digests Finish() { return digests_.Finish(); }
+
+ private:
+  // A 206 appends only when it starts exactly at the file's end and belongs to the same whole file.
+  bool Append(const Utils::ResponseHead& head) {
+    uint64_t first = 0, last = 0, size = 0;
+    const bool same = ParseContentRange(head.content_range, first, last, size) && first == size_ &&
+                      (origin_.size < 0 || static_cast<uint64_t>(origin_.size) == size) &&
+                      (origin_.validator.empty() || head.validator.empty() || head.validator == origin_.validator);
+    if (!same) {
+      start_over_ = true;
+      return false;
+    }
+    origin_ = PartialOrigin{static_cast<int64_t>(size), head.validator.empty() ? origin_.validator : head.validator};
+    if (listener_ != nullptr) listener_->OnOrigin(origin_);
+    return true;
+  }
+
+  int fd_;
+  IDownloadListener* listener_;
+  StreamingDigests digests_;
+  PartialOrigin origin_;
+  uint64_t size_ = 0;        // bytes in the file, every one of them hashed
+  uint64_t asked_from_ = 0;
+  uint64_t base_ = 0;        // where the current answer's bytes go
+  bool start_over_ = false;
+  bool unusable_ = false;  // an answer that is neither the file nor a part of it
+  int write_error_ = 0;
+  uint64_t received_ = 0;
+};
+
+}  // namespace
+
+bool ParseContentRange(const std::string& value, uint64_t& first, uint64_t& last, uint64_t& size) {
+  constexpr std::string_view kUnit = "bytes ";
+  if (!value.starts_with(kUnit)) return false;
+  const char* p = value.data() + kUnit.size();
+  const char* end = value.data() + value.size();
+  auto number = [&](uint64_t& out, char stop) {
+    auto [next, error] = std::from_chars(p, end, out);
+    if (error != std::errc() || next == p) return false;
+    p = next;
+    if (stop == '\0') return p == end;
+    if (p == end || *p != stop) return false;
+    ++p;
+    return true;
+  };
+  return number(first, '-') && number(last, '/') && number(size, '\0') && first <= last && last < size;
+}
+
+DownloadResult DownloadPackage(const std::string& url, const std::string& path, const PartialOrigin* resume,
+                               const DownloadPolicy& policy, IDownloadListener* listener) {
+  DownloadResult result;
+  int fd = resume != nullptr ? OpenPartial(path) : -1;
+  if (fd < 0) fd = CreateFresh(path);
+  if (fd < 0) return result;
+  FileSink sink(fd, listener);
+  bool use_range = resume != nullptr && sink.AdoptPartial(*resume) && sink.size() > 0;
+
+  auto finish = [&](DownloadOutcome outcome) {
+    // Closed here, so that whoever reads the file next sees all of it; a failing close (a late write
+    // error) is a failed write.
+    if (::close(fd) != 0 && outcome == DownloadOutcome::kComplete) outcome = DownloadOutcome::kWriteFailed;
+    if (outcome == DownloadOutcome::kWriteFailed) ::unlink(path.c_str());
+    if (outcome == DownloadOutcome::kComplete) result.digests = sink.Finish();
+    result.outcome = outcome;
+    result.bytes_received = sink.received();
+    return result;
+  };
+
+  size_t pauses_used = 0;
+  for (;;) {
+    ++result.tries;
+    const uint64_t from = use_range ? sink.size() : 0;
+    sink.Expect(from);
+    Utils::CLibcurlTransfer transfer(policy.transfer);
+    const bool ok = transfer.Fetch(url, from, from > 0 ? sink.origin().validator : std::string(), sink);
+    result.status = transfer.ResponseCode();
+    result.last_result = transfer.LastResult();
+    if (ok) return finish(DownloadOutcome::kComplete);
+    if (sink.write_error() != 0) {
+      platform::OutputDebugString("download: the package cannot be written (errno " +
+                                  std::to_string(sink.write_error()) + "); the partial file is removed\n");
+      return finish(DownloadOutcome::kWriteFailed);
+    }
+    // An answer that does not continue this file: the same address once more, for the whole file.
+    if (from > 0 && (sink.start_over() || result.status == 416)) {
+      use_range = false;
+      continue;
+    }
+    if (!IsTransient(result.last_result, result.status) || pauses_used >= policy.retry_pauses.size()) {
+      const bool rejected =
+          (result.last_result == TransferResult::kHttpError && result.status < 500) || sink.unusable();
+      return finish(rejected ? DownloadOutcome::kRejected : DownloadOutcome::kBrokenOff);
+    }
+    const auto pause = policy.retry_pauses[pauses_used++];
+    platform::OutputDebugString("download: broke off at " + std::to_string(sink.size()) + " bytes (curl " +
+                                std::to_string(transfer.CurlCode()) + ", HTTP " + std::to_string(result.status) +
+                                "); trying again in " + std::to_string(pause.count()) + " ms\n");
+    std::this_thread::sleep_for(pause);
+    use_range = sink.size() > 0;
+  }
+}
+
+}  // namespace net

@@ -1,0 +1,76 @@
+#pragma once
+// Fetching a package into a file over a poor network. A transfer that breaks off (refused, reset, timed
+// out, a 5xx answer, too slow for too long) is tried again after each of the policy's pauses; every try
+// after the first continues the file with a Range request, and so does the first when the caller says
+// that the file already there is a partial of the same release. A 206 answer whose Content-Range starts
+// at the file's end (and names the size announced before) appends; a 200 starts the file over; a 416 or
+// any other 206 starts over with a plain request. The digests are computed while the bytes arrive (a
+// continued file is read once from its start first), so the file is never read again to check it.
+//
+// Final at once: a 4xx answer, an address that is refused (scheme, redirection, TLS), and a write that
+// fails (a full disk): the partial file is then removed.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/libcurl_callback.h"
+#include "net/libcurl_transfer.h"
+#include "net/streaming_digests.h"
+
+namespace net {
+
+// What the server said about the whole file whose bytes a partial holds: its size (-1 when not
+// announced) and its validator (ETag or Last-Modified; empty when none). Kept beside a partial file, it
+// decides whether a later answer still belongs to the same bytes.
+struct PartialOrigin {
+  int64_t size = -1;
+  std::string validator;
+};
+
+struct DownloadPolicy {
+  Utils::TransferOptions transfer;
+  // One further try after each pause.
+  std::vector<std::chrono::milliseconds> retry_pauses{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                      std::chrono::seconds(4)};
+};
+
+// Receives a download's progress (CLibcurlCallback::OnProgress with the user value 0, for the whole file:
+// total 0 while unknown) and, before the first byte of every answer is written, the origin of the bytes
+// the file will then hold, so that the caller can keep it beside the file first.
+class IDownloadListener : public Utils::CLibcurlCallback {
+ public:
+  virtual void OnOrigin(const PartialOrigin& origin) = 0;
+
+ protected:
+  ~IDownloadListener() = default;
+};
+
+enum class DownloadOutcome {
+  kComplete,
+  kBrokenOff,     // the network failed and every try is spent, or the address was refused; file kept
+  kRejected,      // the server answered 4xx (or nothing usable); file kept
+  kWriteFailed,   // the file could not be written (a full disk); the partial file is removed
+  kCannotCreate,  // the file could not be created; nothing was sent
+};
+
+struct DownloadResult {
+  DownloadOutcome outcome = DownloadOutcome::kCannotCreate;
+  Digests digests;  // of the whole file, when complete
+  long status = 0;  // HTTP status of the last answer
+  Utils::TransferResult last_result = Utils::TransferResult::kOk;
+  int tries = 0;
+  uint64_t bytes_received = 0;  // body bytes of every answer, over every try
+};
+
+// Downloads url into the file at path. With resume, the file already at path is continued (when it is
+// a regular file of this user that only the user can write; otherwise it is replaced); without, any
+// file there is replaced. listener may be null.
+DownloadResult DownloadPackage(const std::string& url, const std::string& path, const PartialOrigin* resume,
+                               const DownloadPolicy& policy, IDownloadListener* listener);
+
+// Reads a Content-Range value "bytes <first>-<last>/<size>"; false for anything else (also "*" sizes).
+bool ParseContentRange(const std::string& value, uint64_t& first, uint64_t& last, uint64_t& size);
+
+}  // namespace net
