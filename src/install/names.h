@@ -23,5 +23,7 @@ inline constexpr const char kProgressChannelName[] = "VantikoLauncher";
 // The update cache in the temporary folder.
 inline constexpr const char kInstallerCacheFileName[] = "Vantiko_tempsoftware_installer" VANTIKO_EXE_SUFFIX;
 inline constexpr const char kUpdateInfoCacheFileName[] = "Vantiko_updateinfo.txt";
+// Beside a partial installer file: the release and the whole file its bytes belong to.
+inline constexpr const char kPartialRecordCacheFileName[] = "Vantiko_partial.txt";
 
 }  // namespace install

@@ -2,6 +2,7 @@
 
 #include "install/local_files.h"
 #include "install/net_helper.h"
+#include "install/partial_download.h"
 #include "install/update_cache.h"
 #include "launcher/release_note.h"
 #include "launcher/run_request.h"
@@ -22,6 +23,7 @@ Control* FindAs(toolkit::CPaintManagerUI& pm, const char* name) {
 CLauncher::CLauncher()
     : installer_path_(install::InstallerCachePath()),
       update_info_path_(install::UpdateInfoCachePath()),
+      partial_record_path_(install::PartialRecordCachePath()),
       launcher_dir_(install::GetModuleDir()),
       background_done_(std::make_shared<platform::ManualResetEvent>(true)),
       intervals_(CurrentFlowIntervals()) {

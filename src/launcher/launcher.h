@@ -75,6 +75,7 @@ class CLauncher : public ui::CWindowBase {
   VersionInfo version_;
   std::string installer_path_;
   std::string update_info_path_;
+  std::string partial_record_path_;
   std::string launcher_dir_;
   // Shared with the closing thread, which may still wait on it when this object is gone.
   std::shared_ptr<platform::ManualResetEvent> background_done_;

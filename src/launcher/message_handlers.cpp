@@ -44,7 +44,7 @@ constexpr int kIgnoredInstallerError = 5;
 // The background re-check runs once, on the hidden window, and then lets the closing thread go.
 void CLauncher::OnRetryTimer() {
   toolkit::KillTimer(GetHWND(), IDT_RETRY_CHECK);
-  RunBackgroundRecheck(version_, installer_path_, update_info_path_);
+  RunBackgroundRecheck(version_, DownloadJob{0, "", "", installer_path_, partial_record_path_}, update_info_path_);
   background_done_->Set();
   if (close_after_recheck_) PostMessage(WM_CLOSE);
 }

@@ -1,10 +1,13 @@
 #include "launcher/package_download.h"
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 
+#include "install/partial_download.h"
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
-#include "net/resumable_download.h"
 #include "net/version_check.h"
 #include "toolkit/message_loop.h"
 
@@ -14,29 +17,42 @@ namespace {
 constexpr auto kForegroundConnectTimeout = std::chrono::seconds(5);
 constexpr auto kBackgroundConnectTimeout = std::chrono::seconds(2);
 
-// Forwards a download's progress to the window as percentages, one message per step forward: a try
-// that starts the file over never moves the bar back, it only holds it until the bytes catch up.
-class ProgressForwarder : public net::IDownloadListener {
+// Keeps the partial file's record beside it before any byte of an answer lands, and forwards the
+// progress to the window (when there is one) as percentages, one message per step forward: a try that
+// starts the file over never moves the bar back, it only holds it until the bytes catch up.
+class InstallerListener : public net::IDownloadListener {
  public:
-  explicit ProgressForwarder(HWND window) : window_(window) {}
+  explicit InstallerListener(const DownloadJob& job) : job_(job) {}
 
   void OnProgress(int32_t /*user_value*/, double total, double received) override {
     const int percent = DownloadPercent(total, received);
-    if (percent <= shown_) return;
+    if (job_.window == 0 || percent <= shown_) return;
     shown_ = percent;
-    toolkit::SendMessage(window_, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(percent), 0);
+    toolkit::SendMessage(job_.window, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(percent), 0);
   }
-  void OnOrigin(const net::PartialOrigin&) override {}
+  void OnOrigin(const net::PartialOrigin& origin) override {
+    install::WritePartialRecord(job_.record_path, {job_.url, job_.hash, origin});
+  }
 
  private:
-  HWND window_;
+  const DownloadJob& job_;
   int shown_ = -1;
 };
 
-net::DownloadPolicy PolicyWithConnectTimeout(std::chrono::seconds connect_timeout) {
+// Fetches the installer, continuing a partial file of the same release. The record goes once the file
+// is complete or gone: there is nothing left to continue.
+net::DownloadResult DownloadInstaller(const DownloadJob& job, std::chrono::seconds connect_timeout) {
+  InstallerListener listener(job);
   net::DownloadPolicy policy;
   policy.transfer.connect_timeout = connect_timeout;
-  return policy;
+  const std::optional<net::PartialOrigin> resume = install::PartialOriginFor(job.record_path, job.url, job.hash);
+  net::DownloadResult result =
+      net::DownloadPackage(job.url, job.installer_path, resume ? &*resume : nullptr, policy, &listener);
+  if (result.outcome == net::DownloadOutcome::kComplete || result.outcome == net::DownloadOutcome::kWriteFailed) {
+    std::error_code ignored;
+    std::filesystem::remove(job.record_path, ignored);
+  }
+  return result;
 }
 
 }  // namespace
@@ -47,24 +63,24 @@ int DownloadPercent(double total, double received) {
 }
 
 void PackageDownloadThread(const DownloadJob& job) {
-  ProgressForwarder forwarder(job.window);
-  const net::DownloadResult result = net::DownloadPackage(
-      job.url, job.installer_path, nullptr, PolicyWithConnectTimeout(kForegroundConnectTimeout), &forwarder);
+  const net::DownloadResult result = DownloadInstaller(job, kForegroundConnectTimeout);
   if (result.outcome == net::DownloadOutcome::kComplete)
     toolkit::SendMessage(job.window, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&result.digests), 0);
   else
     toolkit::SendMessage(job.window, WM_UPDATE_FAILED, kDownloadFailed, 0);
 }
 
-void RunBackgroundRecheck(VersionInfo& info, const std::string& installer_path, const std::string& update_info_path) {
+void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path) {
   std::string answer;
   if (!net::RequestLatestVersion(answer)) return;
   // An unreadable answer leaves info as it was; the download then uses the address read before.
   net::ReadVersionAnswer(answer, info);
-
-  const net::DownloadResult result = net::DownloadPackage(
-      info.DownloadURL, installer_path, nullptr, PolicyWithConnectTimeout(kBackgroundConnectTimeout), nullptr);
-  if (result.outcome == net::DownloadOutcome::kComplete) install::WriteUpdateInfo(update_info_path, answer);
+  DownloadJob job = paths;
+  job.window = 0;
+  job.url = info.DownloadURL;
+  job.hash = info.HashCode;
+  if (DownloadInstaller(job, kBackgroundConnectTimeout).outcome == net::DownloadOutcome::kComplete)
+    install::WriteUpdateInfo(update_info_path, answer);
 }
 
 }  // namespace launcher

@@ -12,24 +12,28 @@ namespace launcher {
 
 // What the download worker needs, copied so that it never touches the launcher object.
 struct DownloadJob {
-  HWND window = 0;
+  HWND window = 0;  // 0: no progress is shown
   std::string url;
+  std::string hash;  // the release's announced digest, which names it in the partial file's record
   std::string installer_path;
+  std::string record_path;  // the partial file's record (install/partial_download.h)
 };
 
 // The percentage reported for `received` of `total` bytes, truncated; -1 while the total is unknown (0).
 int DownloadPercent(double total, double received);
 
-// Body of the download worker: downloads job.url into the installer file, sending WM_DOWNLOAD_PROGRESS
-// on each change of a known percentage, then WM_DOWNLOAD_FINISHED when the transfer succeeded with
-// HTTP 200, else WM_UPDATE_FAILED with kDownloadFailed. Every message is sent and waited for; once the
+// Body of the download worker: downloads job.url into the installer file (continuing a partial file of
+// the same release, trying again when the network breaks off), sending WM_DOWNLOAD_PROGRESS each time a
+// known percentage moves forward, then WM_DOWNLOAD_FINISHED with the digests computed while the bytes
+// arrived, else WM_UPDATE_FAILED with kDownloadFailed. Every message is sent and waited for; once the
 // window is gone the sends return at once and the worker simply finishes its transfer and ends.
 void PackageDownloadThread(const DownloadJob& job);
 
 // The background re-check, run once on the window thread: asks the server again and, when it answers,
-// reads the answer into info and downloads its installer into installer_path; only a download that
-// the server answered with 200 is kept, together with the answer (cut after its last "}") in the
-// update-info file. Returns when it is done; the caller then sets the background-done event.
-void RunBackgroundRecheck(VersionInfo& info, const std::string& installer_path, const std::string& update_info_path);
+// reads the answer into info and downloads its installer into paths.installer_path the same way (a
+// partial file is kept for the next start to continue); only a complete download is kept together with
+// the answer (cut after its last "}") in the update-info file. Returns when it is done; the caller then
+// sets the background-done event.
+void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path);
 
 }  // namespace launcher

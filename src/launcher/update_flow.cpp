@@ -121,7 +121,7 @@ void CLauncher::RunInstaller() {
 }
 
 void CLauncher::StartDownload() {
-  DownloadJob job{GetHWND(), version_.DownloadURL, installer_path_};
+  DownloadJob job{GetHWND(), version_.DownloadURL, version_.HashCode, installer_path_, partial_record_path_};
   if (!platform::StartWorkerThread([job] { PackageDownloadThread(job); })) OnUpdateFailed(kDownloadFailed);
 }
 

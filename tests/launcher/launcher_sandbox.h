@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,11 +44,11 @@ inline size_t CountLines(const std::string& text) {
 }
 
 // A child process started with a given environment; output to a file. Killed when still running at
-// destruction.
+// destruction. A file-size limit (bytes; 0 for none) makes a write past it fail as on a full disk.
 class Process {
  public:
   Process(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-          const fs::path& output, const fs::path& working_dir) {
+          const fs::path& output, const fs::path& working_dir, rlim_t file_size_limit = 0) {
     std::vector<std::string> env_text;
     for (const auto& [key, value] : env) env_text.push_back(key + "=" + value);
     pid_ = ::fork();
@@ -56,6 +57,12 @@ class Process {
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
       if (::chdir(working_dir.c_str()) != 0) ::_exit(126);
+      if (file_size_limit != 0) {
+        // The write fails with EFBIG instead of the signal ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{file_size_limit, file_size_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
       std::vector<char*> argv;
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -132,6 +139,8 @@ class Sandbox {
   fs::path launcher_output() const { return root_ / "launcher.out"; }
   fs::path installer_cache() const { return tmp_dir() / "Vantiko_tempsoftware_installer"; }
   fs::path update_info_cache() const { return tmp_dir() / "Vantiko_updateinfo.txt"; }
+  fs::path partial_record() const { return tmp_dir() / "Vantiko_partial.txt"; }
+  fs::path request_log() const { return root_ / "requests.log"; }
 
   static void Copy(const std::string& peer, const fs::path& target) {
     fs::copy_file(fs::path(TEST_BIN_DIR) / peer, target, fs::copy_options::overwrite_existing);
@@ -143,7 +152,8 @@ class Sandbox {
     server_.reset();
     WriteFile(root_ / "answer.json", answer);
     std::vector<std::string> args = {"--port", std::to_string(port_), "--answer", (root_ / "answer.json").string(),
-                                     "--packages", packages_dir().string(), "--stats", stats_file().string()};
+                                     "--packages", packages_dir().string(), "--stats", stats_file().string(),
+                                     "--log", request_log().string()};
     for (const std::string& fault : faults) {
       args.push_back("--fault");
       args.push_back(fault);
@@ -200,13 +210,21 @@ class Sandbox {
   }
   void SetEnv(const std::string& key, const std::string& value) { extra_env_[key] = value; }
 
-  std::unique_ptr<Process> StartLauncher() const {
+  std::unique_ptr<Process> StartLauncher(rlim_t file_size_limit = 0) const {
     return std::make_unique<Process>(std::vector<std::string>{(app_dir() / "VantikoLauncher").string()}, Environment(),
-                                     launcher_output(), root_);
+                                     launcher_output(), root_, file_size_limit);
   }
 
   std::string PeerLog() const { return ReadFile(peer_log()); }
   std::string Stats() const { return ReadFile(stats_file()); }
+  // The Range header of every package request the server saw ("-" for none), one per line.
+  std::string PackageRanges() const {
+    std::istringstream lines(ReadFile(request_log()));
+    std::string ranges;
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("/packages/")) ranges += line.substr(line.find(' ') + 1) + "\n";
+    return ranges;
+  }
   std::string LauncherOutput() const { return ReadFile(launcher_output()); }
 
  private:
