@@ -19,6 +19,9 @@ void VersionInfo::ReadFields(CJsonReader& node) {
   node.GetBool("IsDebug", IsDebug);
   node.GetString("Desc", Desc);
   node.ReadArray("ReleaseNote", ReleaseNote);
+  const rapidjson::Value* signature = node.Find("Signature");
+  if (signature != nullptr && signature->IsString())
+    Signature.assign(signature->GetString(), signature->GetStringLength());
 }
 
 void VersionAnswer::ReadFields(CJsonReader& node) {

@@ -3,7 +3,8 @@
 //   {"code": 0, "data": {"VersionName": "...", "VersionCode": "1210", "DownloadURL": "...",
 //    "HashCode": "<md5>", "IsForced": false, "IsDebug": false, "Desc": "...",
 //    "ReleaseNote": [{"ID": 1, "SoftwareVersionID": 7, "LanguageTypeID": 1,
-//                     "LanguageTypeName": "...", "Content": "..."}]}}
+//                     "LanguageTypeName": "...", "Content": "..."}],
+//    "Signature": "<base64 of the vendor's signature of the installer>"}}
 // Strings are UTF-8 as received. A missing or null member keeps its default.
 
 #include <cstdint>
@@ -31,6 +32,9 @@ struct VersionInfo {
   bool IsDebug = false;
   std::string Desc;
   std::vector<ReleaseNoteEntry> ReleaseNote;
+  // Whatever its kind, it never makes the answer unreadable: a build without a key ignores it, and to
+  // one with a key anything but a string is a missing signature.
+  std::string Signature;
 
   void ReadFields(CJsonReader& node);
 };

@@ -18,7 +18,7 @@
 #include "app/elf_build_id.h"
 #include "app/proc_maps.h"
 #include "app/utf16_text.h"
-#include "run_program.h"
+#include "support/run_program.h"
 
 namespace {
 

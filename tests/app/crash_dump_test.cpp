@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/minidump_format.h"
-#include "run_program.h"
+#include "support/run_program.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

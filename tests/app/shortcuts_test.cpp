@@ -14,7 +14,7 @@
 #include "app/desktop_entry.h"
 #include "app/new_file.h"
 #include "app/shortcuts.h"
-#include "run_program.h"
+#include "support/run_program.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

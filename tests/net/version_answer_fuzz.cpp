@@ -1,17 +1,19 @@
 // Fuzz target: any bytes as a version answer, read by the JSON reader directly and through
-// ReadVersionAnswer. Errors must come out as runtime errors or a false result, never as a crash.
+// ReadVersionAnswer, and the signature it carries decoded and checked as a build with a key does.
+// Errors must come out as runtime errors or a false result, never as a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "net/json_reader.h"
+#include "net/update_signature.h"
 #include "net/version_check.h"
 
 namespace {
 
 // Walks a few levels with every getter, so that type errors and paths are exercised on any shape.
 void Walk(CJsonReader& node, int depth) {
-  static const char* const kNames[] = {"code", "data", "VersionCode", "IsForced", "ReleaseNote", "ID", ""};
+  static const char* const kNames[] = {"code", "data", "VersionCode", "IsForced", "ReleaseNote", "ID", "Signature", ""};
   std::string text;
   bool flag = false;
   int32_t number = 0;
@@ -52,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string text = input;
   VersionInfo info;
-  net::ReadVersionAnswer(text, info);
+  if (net::ReadVersionAnswer(text, info)) {
+    static const net::UpdateKey key("7Bcrk61eVjv0kyxw4SRQNMNUZ+8u/U1k6/gZaDRn4r8=");
+    key.Accepts(net::Sha512Digest{}, info.Signature);
+  }
   return 0;
 }

@@ -84,6 +84,21 @@ TEST(ReadVersionAnswer, ReadableAndUnreadableAnswers) {
   }
 }
 
+// The signature is taken as text; any other kind neither makes the answer unreadable nor counts as one.
+TEST(ReadVersionAnswer, SignatureOfAnyKindKeepsTheAnswerReadable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("c2lnbmF0dXJl")", "c2lnbmF0dXJl"}, {R"("not base64 at all")", "not base64 at all"}, {R"("")", ""},
+      {"null", ""}, {"42", ""}, {"true", ""}, {R"(["c2ln"])", ""}, {R"({"Signature":"c2ln"})", ""},
+  };
+  for (const auto& [value, signature] : cases) {
+    std::string text = R"({"data":{"VersionCode":"1201","Signature":)" + value + "}}";
+    VersionInfo info;
+    ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << value;
+    EXPECT_EQ(info.VersionCode, "1201") << value;
+    EXPECT_EQ(info.Signature, signature) << value;
+  }
+}
+
 TEST(ReadVersionAnswer, ForcedFlagAndReleaseNoteOrder) {
   for (const auto& [value, forced] : std::vector<std::pair<std::string, bool>>{
            {"1", true}, {"0", false}, {"true", true}, {"false", false}, {"-5", true}}) {
