@@ -13,6 +13,7 @@
 #include "app/copy_data_window.h"
 #include "app/crash_dump.h"
 #include "app/shortcuts.h"
+#include "app/update_public_key.h"
 #include "install/names.h"
 #include "launcher/launcher.h"
 #include "launcher/run_request.h"
@@ -47,7 +48,7 @@ int main() {
   toolkit::SetResourceZip(skin.data, skin.size);
 
   // The window deletes itself when it is destroyed, which ends the message loop.
-  auto* launcher = new launcher::CLauncher();
+  auto* launcher = new launcher::CLauncher(app::UpdatePublicKey());
   launcher->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
   launcher->CenterWindow();
   if (launcher->IsUpdating()) launcher->PrepareShow();

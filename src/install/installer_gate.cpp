@@ -1,8 +1,9 @@
 #include "install/installer_gate.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "net/file_digest.h"
+#include <algorithm>
 
 namespace install {
 namespace {
@@ -15,17 +16,22 @@ std::string ToLowerAscii(std::string text) {
 
 }  // namespace
 
-bool DigestsPass(const net::Digests& digests, const std::string& hash_code) {
-  if (hash_code.empty() || digests.md5.empty()) return false;
-  return digests.md5 == ToLowerAscii(hash_code);
+bool DigestsPass(const net::Digests& digests, const std::string& hash_code, const net::UpdateKey& key,
+                 std::string_view signature) {
+  if (hash_code.empty() || digests.md5.empty() || digests.md5 != ToLowerAscii(hash_code)) return false;
+  return key.Accepts(digests.sha512, signature);
 }
 
-bool VerifyInstaller(const std::string& path, const std::string& hash_code) {
+bool VerifyInstaller(const std::string& path, const std::string& hash_code, const net::UpdateKey& key,
+                     std::string_view signature) {
   if (path.empty()) return false;
-  net::Digests digests;
-  // An unreadable file digests to the empty text, which never passes.
-  digests.md5 = net::GetFileMd5(path);
-  return DigestsPass(digests, hash_code);
+  // O_NONBLOCK so that a FIFO put in the file's place cannot stall the open; only regular files are read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  // An unreadable file has empty digests, which never pass.
+  const net::Digests digests = net::DigestFile(fd, key.DemandsSignature() ? net::DigestSet::kMd5AndSha512 : net::DigestSet::kMd5);
+  ::close(fd);
+  return DigestsPass(digests, hash_code, key, signature);
 }
 
 }  // namespace install

@@ -20,8 +20,9 @@ Control* FindAs(toolkit::CPaintManagerUI& pm, const char* name) {
 
 }  // namespace
 
-CLauncher::CLauncher()
-    : installer_path_(install::InstallerCachePath()),
+CLauncher::CLauncher(std::string_view update_public_key)
+    : update_key_(update_public_key),
+      installer_path_(install::InstallerCachePath()),
       update_info_path_(install::UpdateInfoCachePath()),
       partial_record_path_(install::PartialRecordCachePath()),
       launcher_dir_(install::GetModuleDir()),

@@ -11,9 +11,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "launcher/launcher_messages.h"
 #include "net/streaming_digests.h"
+#include "net/update_signature.h"
 #include "net/version_info.h"
 #include "platform/event.h"
 #include "toolkit/controls/label.h"
@@ -26,7 +28,8 @@ namespace launcher {
 class CLauncher : public ui::CWindowBase {
  public:
   // Loads the language table; paths are taken from the running executable and the environment.
-  CLauncher();
+  // update_public_key: the build's signing key setting (empty: installers need no signature).
+  explicit CLauncher(std::string_view update_public_key);
 
   // Set during window initialisation when an update is under way: the window is shown exactly then.
   bool IsUpdating() const { return updating_; }
@@ -73,6 +76,7 @@ class CLauncher : public ui::CWindowBase {
   toolkit::CProgressUI* progress_ = nullptr;
   toolkit::CRichEditUI* notes_ = nullptr;
   VersionInfo version_;
+  net::UpdateKey update_key_;
   std::string installer_path_;
   std::string update_info_path_;
   std::string partial_record_path_;

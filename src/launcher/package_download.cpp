@@ -45,6 +45,7 @@ net::DownloadResult DownloadInstaller(const DownloadJob& job, std::chrono::secon
   InstallerListener listener(job);
   net::DownloadPolicy policy;
   policy.transfer.connect_timeout = connect_timeout;
+  policy.digests = job.digests;
   const std::optional<net::PartialOrigin> resume = install::PartialOriginFor(job.record_path, job.url, job.hash);
   net::DownloadResult result =
       net::DownloadPackage(job.url, job.installer_path, resume ? &*resume : nullptr, policy, &listener);

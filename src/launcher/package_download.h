@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "net/streaming_digests.h"
 #include "net/version_info.h"
 #include "toolkit/win_types.h"
 
@@ -17,6 +18,7 @@ struct DownloadJob {
   std::string hash;  // the release's announced digest, which names it in the partial file's record
   std::string installer_path;
   std::string record_path;  // the partial file's record (install/partial_download.h)
+  net::DigestSet digests = net::DigestSet::kMd5;  // with the SHA-512 in a build that checks signatures
 };
 
 // The percentage reported for `received` of `total` bytes, truncated; -1 while the total is unknown (0).

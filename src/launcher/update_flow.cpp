@@ -88,12 +88,15 @@ void CLauncher::StartClientAndClose() {
   StartClosingThread();
 }
 
-// The installer runs only when its digests match the announced ones: those computed while it was
-// downloaded, else those of the cached file. The update-info file is removed after every run attempt.
+// The installer runs only when its digests match the announced ones (those computed while it was
+// downloaded, else those of the cached file) and, in a build with a key, the announced signature is
+// the vendor's. The update-info file is removed after every run attempt.
 bool CLauncher::GateAndRun(const net::Digests* downloaded) {
-  const bool pass = downloaded != nullptr
-                        ? install::DigestsPass(*downloaded, version_.HashCode)
-                        : FileExists(installer_path_) && install::VerifyInstaller(installer_path_, version_.HashCode);
+  const bool pass =
+      downloaded != nullptr
+          ? install::DigestsPass(*downloaded, version_.HashCode, update_key_, version_.Signature)
+          : FileExists(installer_path_) &&
+                install::VerifyInstaller(installer_path_, version_.HashCode, update_key_, version_.Signature);
   if (!pass) return false;
   RunInstaller();
   install::DeleteFileWithRetry(update_info_path_);
@@ -121,7 +124,8 @@ void CLauncher::RunInstaller() {
 }
 
 void CLauncher::StartDownload() {
-  DownloadJob job{GetHWND(), version_.DownloadURL, version_.HashCode, installer_path_, partial_record_path_};
+  DownloadJob job{GetHWND(), version_.DownloadURL, version_.HashCode, installer_path_, partial_record_path_,
+                  update_key_.DemandsSignature() ? net::DigestSet::kMd5AndSha512 : net::DigestSet::kMd5};
   if (!platform::StartWorkerThread([job] { PackageDownloadThread(job); })) OnUpdateFailed(kDownloadFailed);
 }
 

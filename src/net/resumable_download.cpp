@@ -55,7 +55,8 @@ bool IsTransient(TransferResult result, long status) {
 // Writes the answers of every try into the one file, hashing what it writes.
 class FileSink : public Utils::IFetchSink {
  public:
-  FileSink(int fd, IDownloadListener* listener) : fd_(fd), listener_(listener) {}
+  FileSink(int fd, IDownloadListener* listener, DigestSet digests)
+      : fd_(fd), listener_(listener), digests_(digests) {}
 
   // Hashes the partial file already there, which the next answer is to continue. False when it cannot
   // be read: the file then starts over.
@@ -181,7 +182,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
   int fd = resume != nullptr ? OpenPartial(path) : -1;
   if (fd < 0) fd = CreateFresh(path);
   if (fd < 0) return result;
-  FileSink sink(fd, listener);
+  FileSink sink(fd, listener, policy.digests);
   bool use_range = resume != nullptr && sink.AdoptPartial(*resume) && sink.size() > 0;
 
   auto finish = [&](DownloadOutcome outcome) {

@@ -34,6 +34,8 @@ struct DownloadPolicy {
   // One further try after each pause.
   std::vector<std::chrono::milliseconds> retry_pauses{std::chrono::seconds(1), std::chrono::seconds(2),
                                                       std::chrono::seconds(4)};
+  // The digests computed while the bytes arrive.
+  DigestSet digests = DigestSet::kMd5;
 };
 
 // Receives a download's progress (CLibcurlCallback::OnProgress with the user value 0, for the whole file:

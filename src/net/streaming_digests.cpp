@@ -31,14 +31,20 @@ struct Algorithm {
   void (*store)(Digests& digests, const unsigned char* value, unsigned size);
 };
 
+// In the order of DigestSet: a set computes a prefix of the table.
 const Algorithm kAlgorithms[] = {
     {&EVP_md5, [](Digests& d, const unsigned char* value, unsigned size) { d.md5 = ToLowerHex(value, size); }},
+    {&EVP_sha512,
+     [](Digests& d, const unsigned char* value, unsigned size) { d.sha512.assign(reinterpret_cast<const char*>(value), size); }},
 };
 constexpr size_t kAlgorithmCount = std::size(kAlgorithms);
 
 }  // namespace
 
 struct StreamingDigests::State {
+  explicit State(DigestSet set) : count(set == DigestSet::kMd5AndSha512 ? 2 : 1) {}
+
+  const size_t count;  // the first `count` algorithms of the table
   EVP_MD_CTX* contexts[kAlgorithmCount] = {};
   bool failed = false;
 
@@ -47,21 +53,21 @@ struct StreamingDigests::State {
   }
   void Init() {
     failed = false;
-    for (size_t i = 0; i < kAlgorithmCount; ++i) {
+    for (size_t i = 0; i < count; ++i) {
       if (contexts[i] == nullptr) contexts[i] = EVP_MD_CTX_new();
       if (contexts[i] == nullptr || EVP_DigestInit_ex(contexts[i], kAlgorithms[i].md(), nullptr) != 1) failed = true;
     }
   }
 };
 
-StreamingDigests::StreamingDigests() : state_(std::make_unique<State>()) { state_->Init(); }
+StreamingDigests::StreamingDigests(DigestSet set) : state_(std::make_unique<State>(set)) { state_->Init(); }
 
 StreamingDigests::~StreamingDigests() = default;
 
 void StreamingDigests::Update(std::string_view bytes) {
   if (state_->failed || bytes.empty()) return;
-  for (EVP_MD_CTX* ctx : state_->contexts)
-    if (EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1) state_->failed = true;
+  for (size_t i = 0; i < state_->count; ++i)
+    if (EVP_DigestUpdate(state_->contexts[i], bytes.data(), bytes.size()) != 1) state_->failed = true;
 }
 
 void StreamingDigests::Restart() { state_->Init(); }
@@ -70,7 +76,7 @@ Digests StreamingDigests::Finish() {
   Digests digests;
   if (state_->failed) return digests;
   Digests done;
-  for (size_t i = 0; i < kAlgorithmCount; ++i) {
+  for (size_t i = 0; i < state_->count; ++i) {
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned size = 0;
     if (EVP_DigestFinal_ex(state_->contexts[i], value, &size) != 1) return digests;
@@ -105,10 +111,10 @@ bool FeedFile(int fd, uint64_t length, StreamingDigests& digests) {
   return FeedUpTo(fd, length, digests) == static_cast<int64_t>(length);
 }
 
-Digests DigestFile(int fd) {
+Digests DigestFile(int fd, DigestSet set) {
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  StreamingDigests digests;
+  StreamingDigests digests(set);
   // To the end of the file, not to the size seen now, as a plain read loop does.
   if (FeedUpTo(fd, UINT64_MAX, digests) < 0) return {};
   return digests.Finish();

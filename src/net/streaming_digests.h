@@ -16,11 +16,17 @@ namespace net {
 struct Digests {
   // 32 lower-case hexadecimal characters; empty when it could not be computed.
   std::string md5;
+  // The 64 raw bytes, for the signature check; empty when not asked for or not computed.
+  std::string sha512;
 };
+
+// Which digests a pass computes: the SHA-512 costs as much again, so only a build that checks
+// signatures asks for it.
+enum class DigestSet { kMd5, kMd5AndSha512 };
 
 class StreamingDigests {
  public:
-  StreamingDigests();
+  explicit StreamingDigests(DigestSet set = DigestSet::kMd5);
   ~StreamingDigests();
   StreamingDigests(const StreamingDigests&) = delete;
   StreamingDigests& operator=(const StreamingDigests&) = delete;
@@ -43,6 +49,6 @@ bool FeedFile(int fd, uint64_t length, StreamingDigests& digests);
 
 // The digests of the whole file behind fd, read once from its start; empty members when it cannot be
 // read. Memory use does not depend on the file size.
-Digests DigestFile(int fd);
+Digests DigestFile(int fd, DigestSet set = DigestSet::kMd5);
 
 }  // namespace net

@@ -2,21 +2,17 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "net/base64.h"
 
 namespace net {
 namespace {
 
-// As for the MD5 digest: the system call cost vanishes next to the hashing, and the piece stays in cache.
-constexpr size_t kReadSize = 128 * 1024;
+constexpr size_t kSha512Bytes = 64;
 
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
@@ -40,24 +36,7 @@ std::optional<Ed25519PublicKey> DecodePublicKey(std::string_view base64) { retur
 
 std::optional<Ed25519Signature> DecodeSignature(std::string_view base64) { return DecodeExactly<64>(base64); }
 
-std::optional<Sha512Digest> Sha512OfDescriptor(int fd) {
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr) != 1) return std::nullopt;
-  std::vector<unsigned char> buffer(kReadSize);
-  for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(n)) != 1) return std::nullopt;
-  }
-  Sha512Digest digest;
-  unsigned size = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &size) != 1 || size != digest.size()) return std::nullopt;
-  return digest;
-}
-
-bool VerifyDigestSignature(const Ed25519PublicKey& key, const Sha512Digest& digest, const Ed25519Signature& signature) {
+bool VerifyDigestSignature(const Ed25519PublicKey& key, std::string_view digest, const Ed25519Signature& signature) {
   std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
@@ -66,7 +45,8 @@ bool VerifyDigestSignature(const Ed25519PublicKey& key, const Sha512Digest& dige
     ERR_clear_error();
     return false;
   }
-  bool valid = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), digest.data(), digest.size()) == 1;
+  bool valid = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(),
+                                reinterpret_cast<const unsigned char*>(digest.data()), digest.size()) == 1;
   // A refused signature leaves an entry on the thread's error queue, where a later TLS transfer on this
   // thread would take it for its own error.
   ERR_clear_error();
@@ -75,10 +55,10 @@ bool VerifyDigestSignature(const Ed25519PublicKey& key, const Sha512Digest& dige
 
 UpdateKey::UpdateKey(std::string_view key_text) : demanded_(!key_text.empty()), key_(DecodePublicKey(key_text)) {}
 
-bool UpdateKey::Accepts(const Sha512Digest& digest, std::string_view signature_text) const {
+bool UpdateKey::Accepts(std::string_view sha512, std::string_view signature_text) const {
   if (!demanded_) return true;
   std::optional<Ed25519Signature> signature = DecodeSignature(signature_text);
-  return key_ && signature && VerifyDigestSignature(*key_, digest, *signature);
+  return key_ && signature && sha512.size() == kSha512Bytes && VerifyDigestSignature(*key_, sha512, *signature);
 }
 
 }  // namespace net

@@ -1,6 +1,7 @@
 #pragma once
-// The vendor's signature of an installer: Ed25519 over the 64-byte SHA-512 digest of the installer file,
-// so that a file of any size is verified in one streaming pass. Keys and signatures travel in base64.
+// The vendor's signature of an installer: Ed25519 over the 64-byte SHA-512 digest of the installer file
+// (net/streaming_digests.h), so that a file of any size is verified in one streaming pass. Keys and
+// signatures travel in base64.
 
 #include <array>
 #include <optional>
@@ -8,7 +9,6 @@
 
 namespace net {
 
-using Sha512Digest = std::array<unsigned char, 64>;
 using Ed25519PublicKey = std::array<unsigned char, 32>;
 using Ed25519Signature = std::array<unsigned char, 64>;
 
@@ -16,12 +16,8 @@ using Ed25519Signature = std::array<unsigned char, 64>;
 std::optional<Ed25519PublicKey> DecodePublicKey(std::string_view base64);
 std::optional<Ed25519Signature> DecodeSignature(std::string_view base64);
 
-// SHA-512 of what is left to read from the descriptor, in pieces of constant size; nullopt on a read
-// error. The descriptor stays open.
-std::optional<Sha512Digest> Sha512OfDescriptor(int fd);
-
-// True exactly when signature is key's valid Ed25519 signature of the 64 digest bytes.
-bool VerifyDigestSignature(const Ed25519PublicKey& key, const Sha512Digest& digest, const Ed25519Signature& signature);
+// True exactly when signature is key's valid Ed25519 signature of the digest bytes.
+bool VerifyDigestSignature(const Ed25519PublicKey& key, std::string_view digest, const Ed25519Signature& signature);
 
 // What a build demands of an installer beyond its MD5 digest.
 class UpdateKey {
@@ -32,9 +28,9 @@ class UpdateKey {
 
   bool DemandsSignature() const { return demanded_; }
 
-  // True when no signature is demanded, or when signature_text is the base64 of this key's valid
-  // signature of digest.
-  bool Accepts(const Sha512Digest& digest, std::string_view signature_text) const;
+  // True when no signature is demanded, or when sha512 is a SHA-512 digest (64 raw bytes) and
+  // signature_text the base64 of this key's valid signature of it.
+  bool Accepts(std::string_view sha512, std::string_view signature_text) const;
 
  private:
   bool demanded_;

@@ -93,6 +93,53 @@ TEST_F(LauncherProcessTest, ASecondStartAsksTheFirstToStartTheClientAgain) {
   EXPECT_TRUE(first->Running());
 }
 
+// The launcher built with the tests' signing key.
+class SignedLauncherProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    launcher_test::WriteFile(sandbox_.root() / "script.txt", kQuickInstall);
+    sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
+  }
+  std::string SignedAnswer() const {
+    return sandbox_.Answer("1210", "VantikoInstaller", true, "", "", sandbox_.SignatureOf("VantikoInstaller"));
+  }
+  Sandbox sandbox_{"VantikoLauncherSigned"};
+};
+
+// The re-check keeps the whole answer, signature included, so that the next start verifies offline.
+TEST_F(SignedLauncherProcessTest, ASignedUpdateFoundByTheRecheckRunsOfflineAtTheNextStart) {
+  sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1500");
+  auto first = sandbox_.StartLauncher();
+  ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
+  const std::string answer = SignedAnswer();
+  sandbox_.StartServer(answer);
+  EXPECT_EQ(first->Wait(15s), 0) << sandbox_.LauncherOutput();
+  EXPECT_EQ(ReadFile(sandbox_.update_info_cache()), answer);
+
+  sandbox_.StopServer();
+  std::filesystem::remove(sandbox_.peer_log());
+  auto second = sandbox_.StartLauncher();
+  EXPECT_EQ(second->Wait(15s), 0) << sandbox_.LauncherOutput();
+  EXPECT_NE(sandbox_.PeerLog().find("\nVantikoLauncher\n0\n1\n"), std::string::npos) << sandbox_.PeerLog();
+}
+
+// A cached installer whose stored signature is not the vendor's is fetched again, as one failing the
+// digest is, and then refused with the digest failure's report; it never runs.
+TEST_F(SignedLauncherProcessTest, ACachedUpdateWithABadSignatureNeverRuns) {
+  const std::string answer = sandbox_.Answer("1210", "VantikoInstaller", true, "", "",
+                                             std::string("\"") + test_support::kAbcSignature + "\"");
+  launcher_test::WriteFile(sandbox_.update_info_cache(), answer);
+  std::filesystem::copy_file(sandbox_.packages_dir() / "VantikoInstaller", sandbox_.installer_cache());
+  sandbox_.StartServer(SignedAnswer());
+  auto launcher = sandbox_.StartLauncher();
+  ASSERT_TRUE(WaitFor([&] { return CountLines(sandbox_.Stats()) == 1; })) << sandbox_.LauncherOutput();
+  EXPECT_NE(sandbox_.Stats().find("fail_reason=%E6%9B%B4%E6%96%B0%E5%8C%85%E6%A0%A1%E9%AA%8C%E5%A4%B1%E8%B4%A5&"),
+            std::string::npos)
+      << sandbox_.Stats();
+  EXPECT_TRUE(launcher->Running());
+  EXPECT_EQ(sandbox_.PeerLog(), "");
+}
+
 struct ClientCase {
   const char* name;
   bool ignores_close;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/signing_key.h"
 #include "support/update_server_process.h"
 #include "net/file_digest.h"
 #include "platform/shared_memory.h"
@@ -108,13 +109,14 @@ class Process {
 
 class Sandbox {
  public:
-  Sandbox() {
+  // launcher: the launcher program of build/bin to install, as "VantikoLauncher".
+  explicit Sandbox(const std::string& launcher = "VantikoLauncher") {
     std::string pattern = (fs::temp_directory_path() / "vantiko-launcher-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
     for (const char* dir : {"app", "tmp", "run", "data", "packages"}) fs::create_directory(root_ / dir);
     ::chmod((root_ / "run").c_str(), 0700);
-    Copy("VantikoLauncher", app_dir() / "VantikoLauncher");
+    Copy(launcher, app_dir() / "VantikoLauncher");
     Copy("Vantiko Net Helper", app_dir() / "Vantiko Net Helper");
     Copy("VantikoInstaller", packages_dir() / "VantikoInstaller");
     // A message left in the channel by an earlier run must not reach this one.
@@ -165,9 +167,11 @@ class Sandbox {
   std::string server_url() const { return server_url_; }
   std::string package_url(const std::string& name) const { return server_url_ + "/packages/" + name; }
 
-  // A version answer; the package's digest is taken from packages_dir()/package unless given.
+  // A version answer; the package's digest is taken from packages_dir()/package unless given. A
+  // signature is a JSON value, the member's text as it is served; empty leaves the member out.
   std::string Answer(const std::string& version_code, const std::string& package, bool forced,
-                     const std::string& release_note = "", std::string hash = "") const {
+                     const std::string& release_note = "", std::string hash = "",
+                     const std::string& signature = "") const {
     if (hash.empty()) hash = Md5Of(packages_dir() / package);
     std::string notes = release_note.empty()
                             ? "[]"
@@ -175,7 +179,8 @@ class Sandbox {
                                   release_note + "\"}]";
     return R"({"code":0,"data":{"VersionName":"v","VersionCode":")" + version_code + R"(","DownloadURL":")" +
            package_url(package) + R"(","HashCode":")" + hash + R"(","IsForced":)" + (forced ? "true" : "false") +
-           R"(,"IsDebug":false,"Desc":"","ReleaseNote":)" + notes + "}}";
+           R"(,"IsDebug":false,"Desc":"","ReleaseNote":)" + notes +
+           (signature.empty() ? "" : R"(,"Signature":)" + signature) + "}}";
   }
 
   // A loopback port that nothing listens on right now.
@@ -193,6 +198,10 @@ class Sandbox {
   }
 
   static std::string Md5Of(const fs::path& file) { return net::GetFileMd5(file.string()); }
+  // The tests' signature of packages_dir()/package as the answer's JSON string.
+  std::string SignatureOf(const std::string& package) const {
+    return "\"" + test_support::SignFile(packages_dir() / package) + "\"";
+  }
 
   std::map<std::string, std::string> Environment() const {
     std::map<std::string, std::string> env = {

@@ -38,8 +38,9 @@ class LauncherWindowTest : public ::testing::Test {
   }
 
   // Creates the launcher window as the process entry does; the decision is taken before this returns.
-  HWND CreateLauncher() {
-    launcher_ = new launcher::CLauncher();
+  // update_key: the signing key of the build it stands for.
+  HWND CreateLauncher(std::string_view update_key = "") {
+    launcher_ = new launcher::CLauncher(update_key);
     launcher_->Create(0, "launcher", WS_OVERLAPPEDWINDOW, 0);
     return launcher_->GetHWND();
   }
@@ -59,6 +60,21 @@ class LauncherWindowTest : public ::testing::Test {
   }
 
   std::string Status() { return launcher_->m_pm.FindControl("Lab_Content")->GetText(); }
+
+  // The failure's status text is shown and reported once; nothing else happens: the window stays
+  // open, and neither the installer nor the client is started.
+  void ExpectFailureShownOnce(const char* status_id, const std::string& encoded_reason) {
+    HWND hwnd = launcher_->GetHWND();
+    ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText(status_id); })) << Status();
+    ASSERT_TRUE(launcher_test::WaitFor([&] { return launcher_test::CountLines(sandbox_.Stats()) == 1; }));
+    std::string stats = sandbox_.Stats();
+    EXPECT_NE(stats.find("fail_reason=" + encoded_reason + "&"), std::string::npos) << stats;
+    EXPECT_NE(stats.find("&source=update&"), std::string::npos) << stats;
+    RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(toolkit::IsWindow(hwnd));
+    EXPECT_EQ(launcher_test::CountLines(sandbox_.Stats()), 1u);
+    EXPECT_EQ(sandbox_.PeerLog().find("float_i"), std::string::npos);
+  }
   int Progress() {
     return static_cast<toolkit::CProgressUI*>(launcher_->m_pm.FindControl("prog_Update"))->GetValue();
   }
@@ -144,17 +160,8 @@ TEST_P(LauncherFailureTest, ShowsItsTextReportsOnceAndStaysOpen) {
     if (!c.wrong_hash) hash = Sandbox::Md5Of(sandbox_.packages_dir() / c.package);
   }
   sandbox_.StartServer(sandbox_.Answer("1210", *c.package ? c.package : "absent", true, "", hash));
-  HWND hwnd = CreateLauncher();
-  ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText(c.status_id); })) << Status();
-  ASSERT_TRUE(launcher_test::WaitFor([&] { return launcher_test::CountLines(sandbox_.Stats()) == 1; }));
-  std::string stats = sandbox_.Stats();
-  EXPECT_NE(stats.find(std::string("fail_reason=") + c.encoded_reason + "&"), std::string::npos) << stats;
-  EXPECT_NE(stats.find("&source=update&"), std::string::npos) << stats;
-  // Nothing else happens: the window stays open and the client is not started.
-  RunUntil([] { return false; }, std::chrono::milliseconds(300));
-  EXPECT_TRUE(toolkit::IsWindow(hwnd));
-  EXPECT_EQ(launcher_test::CountLines(sandbox_.Stats()), 1u);
-  EXPECT_EQ(sandbox_.PeerLog().find("float_i"), std::string::npos);
+  CreateLauncher();
+  ExpectFailureShownOnce(c.status_id, c.encoded_reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,5 +173,72 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"StartRefused", "not-a-program", "this text is no executable\n", false, "txt_04",
                     "%E6%9B%B4%E6%96%B0%E5%A4%B1%E8%B4%A5"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+constexpr char kDigestMismatchReason[] = "%E6%9B%B4%E6%96%B0%E5%8C%85%E6%A0%A1%E9%AA%8C%E5%A4%B1%E8%B4%A5";
+
+// A build with a key: the announced signature of the installer, as the answer carries it.
+struct SignatureCase {
+  const char* name;
+  // The answer for VantikoInstaller in the sandbox's packages.
+  std::string (*answer)(const Sandbox& sandbox);
+};
+
+std::string AnswerSignedWith(const Sandbox& sandbox, const std::string& signature) {
+  return sandbox.Answer("1210", "VantikoInstaller", true, "", "", signature);
+}
+
+class SignedUpdateTest : public LauncherWindowTest, public ::testing::WithParamInterface<SignatureCase> {};
+
+TEST_F(LauncherWindowTest, ABuildWithAKeyRunsAnInstallerItsVendorSigned) {
+  sandbox_.StartServer(AnswerSignedWith(sandbox_, sandbox_.SignatureOf("VantikoInstaller")));
+  CreateLauncher(test_support::kTestUpdatePublicKey);
+  EXPECT_TRUE(RunUntil([&] { return sandbox_.PeerLog().find("\nVantikoLauncher\n") != std::string::npos; }));
+  EXPECT_TRUE(sandbox_.Stats().empty());
+}
+
+TEST_F(LauncherWindowTest, ABuildWithoutAKeyIgnoresTheSignature) {
+  sandbox_.StartServer(AnswerSignedWith(sandbox_, R"("not a signature")"));
+  CreateLauncher();
+  EXPECT_TRUE(RunUntil([&] { return sandbox_.PeerLog().find("\nVantikoLauncher\n") != std::string::npos; }));
+  EXPECT_TRUE(sandbox_.Stats().empty());
+}
+
+TEST_P(SignedUpdateTest, ABadSignatureFailsTheGateAsADigestMismatchDoes) {
+  sandbox_.StartServer(GetParam().answer(sandbox_));
+  CreateLauncher(test_support::kTestUpdatePublicKey);
+  ExpectFailureShownOnce("txt_03", kDigestMismatchReason);
+  EXPECT_EQ(sandbox_.PeerLog(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadSignatures, SignedUpdateTest,
+    ::testing::Values(
+        SignatureCase{"Missing", [](const Sandbox& s) { return AnswerSignedWith(s, ""); }},
+        SignatureCase{"Empty", [](const Sandbox& s) { return AnswerSignedWith(s, R"("")"); }},
+        SignatureCase{"NotAString", [](const Sandbox& s) { return AnswerSignedWith(s, "42"); }},
+        SignatureCase{"NotBase64", [](const Sandbox& s) { return AnswerSignedWith(s, R"("not a signature!")"); }},
+        SignatureCase{"WrongLength",
+                      [](const Sandbox& s) { return AnswerSignedWith(s, R"(")" + std::string(43, 'A') + R"(=")"); }},
+        SignatureCase{"OfOtherBytes",
+                      [](const Sandbox& s) {
+                        return AnswerSignedWith(s, std::string("\"") + test_support::kAbcSignature + "\"");
+                      }},
+        SignatureCase{"ByAnotherKey",
+                      [](const Sandbox& s) {
+                        RunProgram({std::string(TEST_BIN_DIR) + "/vantiko_sign", "keygen", s.root().string()});
+                        const std::string signature = test_support::SignFile(s.packages_dir() / "VantikoInstaller",
+                                                                             s.root() / "update_signing_key.pem");
+                        return AnswerSignedWith(s, "\"" + signature + "\"");
+                      }},
+        SignatureCase{"ValidWithAWrongDigest",
+                      [](const Sandbox& s) {
+                        return s.Answer("1210", "VantikoInstaller", true, "", "0123456789abcdef0123456789abcdef",
+                                        s.SignatureOf("VantikoInstaller"));
+                      }}),
+    [](const ::testing::TestParamInfo<SignatureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

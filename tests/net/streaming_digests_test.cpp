@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "net/base64.h"
 #include "support/test_support.h"
 
 namespace {
@@ -53,6 +54,29 @@ TEST(StreamingDigests, RestartForgetsWhatWasFed) {
   digests.Restart();
   digests.Update("abc");
   EXPECT_EQ(digests.Finish().md5, kAbcMd5);
+}
+
+// The signature check's digest comes in the same pass, and only when asked for.
+TEST(StreamingDigests, Sha512OnlyWhenAskedFor) {
+  TempFolder dir;
+  test_support::WriteFile(dir / "abc", "abc");
+  const int fd = ::open((dir / "abc").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const net::Digests both = net::DigestFile(fd, net::DigestSet::kMd5AndSha512);
+  EXPECT_EQ(both.md5, kAbcMd5);
+  EXPECT_EQ(net::EncodeBase64(both.sha512),
+            "3a81oZNherrMQXNJriBBMRLm+k6JqX6iCp7u5ktV05ohkpkqJ0/BqDa6PCOj/uu9RU1EI2Q86A4qmslPpUyknw==");
+  const net::Digests md5_only = net::DigestFile(fd);
+  EXPECT_EQ(md5_only.md5, kAbcMd5);
+  EXPECT_EQ(md5_only.sha512, "");
+  ::close(fd);
+
+  net::StreamingDigests streamed(net::DigestSet::kMd5AndSha512);
+  streamed.Update("stale");
+  streamed.Restart();
+  streamed.Update("ab");
+  streamed.Update("c");
+  EXPECT_EQ(streamed.Finish().sha512, both.sha512);
 }
 
 TEST(StreamingDigests, OnlyRegularFilesAreDigested) {

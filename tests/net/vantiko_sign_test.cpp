@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "net/streaming_digests.h"
 #include "net/update_signature.h"
 #include "support/signing_key.h"
 #include "support/test_support.h"
@@ -22,9 +23,9 @@ using test_support::WriteFile;
 
 const std::string kSign = std::string(TEST_BIN_DIR) + "/vantiko_sign";
 
-std::optional<net::Sha512Digest> Sha512Of(const std::string& path) {
+std::string Sha512Of(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::optional<net::Sha512Digest> digest = net::Sha512OfDescriptor(fd);
+  std::string digest = net::DigestFile(fd, net::DigestSet::kMd5AndSha512).sha512;
   ::close(fd);
   return digest;
 }
@@ -50,10 +51,10 @@ TEST(VantikoSign, AGeneratedKeyPairSignsWhatItsPublicKeyAccepts) {
 
   WriteFile(folder / "package", std::string(300 * 1024, 'p'));
   const std::string signature = SignFile(folder / "package", private_key);
-  std::optional<net::Sha512Digest> digest = Sha512Of(folder / "package");
-  ASSERT_TRUE(digest);
-  EXPECT_TRUE(net::UpdateKey(public_key).Accepts(*digest, signature)) << signature;
-  EXPECT_FALSE(net::UpdateKey(test_support::kTestUpdatePublicKey).Accepts(*digest, signature));
+  const std::string digest = Sha512Of(folder / "package");
+  ASSERT_EQ(digest.size(), 64u);
+  EXPECT_TRUE(net::UpdateKey(public_key).Accepts(digest, signature)) << signature;
+  EXPECT_FALSE(net::UpdateKey(test_support::kTestUpdatePublicKey).Accepts(digest, signature));
 
   // An existing key is never replaced.
   ProgramOutcome again = RunProgram({kSign, "keygen", folder.path().string()});

@@ -9,10 +9,10 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "net/base64.h"
+#include "net/streaming_digests.h"
 #include "net/update_signature.h"
 
 namespace {
@@ -92,10 +92,11 @@ Pkey ReadPrivateKey(const std::string& path) {
   return key;
 }
 
-std::optional<net::Sha512Digest> DigestOfFile(const std::string& path) {
+// The 64 raw bytes of the file's SHA-512 digest, read as the launcher reads it; empty when unreadable.
+std::string Sha512OfFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<net::Sha512Digest> digest = net::Sha512OfDescriptor(fd);
+  if (fd < 0) return std::string();
+  std::string digest = net::DigestFile(fd, net::DigestSet::kMd5AndSha512).sha512;
   ::close(fd);
   return digest;
 }
@@ -103,15 +104,17 @@ std::optional<net::Sha512Digest> DigestOfFile(const std::string& path) {
 int Sign(const std::string& key_path, const std::string& file_path) {
   Pkey key = ReadPrivateKey(key_path);
   if (!key) return Fail(key_path + " is no Ed25519 private key");
-  std::optional<net::Sha512Digest> digest = DigestOfFile(file_path);
-  if (!digest) return Fail("cannot read " + file_path);
+  const std::string digest = Sha512OfFile(file_path);
+  if (digest.empty()) return Fail("cannot read " + file_path);
 
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   net::Ed25519Signature signature{};
   size_t size = signature.size();
   // Ed25519 hashes its message itself: no digest is named.
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(ctx.get(), signature.data(), &size, digest->data(), digest->size()) != 1 || size != signature.size())
+      EVP_DigestSign(ctx.get(), signature.data(), &size, reinterpret_cast<const unsigned char*>(digest.data()),
+                     digest.size()) != 1 ||
+      size != signature.size())
     return Fail("cannot sign " + file_path);
   std::printf("%s\n",
               net::EncodeBase64(std::string_view(reinterpret_cast<const char*>(signature.data()), size)).c_str());

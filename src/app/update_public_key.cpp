@@ -1,0 +1,9 @@
+#include "app/update_public_key.h"
+
+#include "build_config.h"
+
+namespace app {
+
+std::string_view UpdatePublicKey() { return VANTIKO_UPDATE_PUBLIC_KEY; }
+
+}  // namespace app
