@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VersionInfo info;
   if (net::ReadVersionAnswer(text, info)) {
     static const net::UpdateKey key("7Bcrk61eVjv0kyxw4SRQNMNUZ+8u/U1k6/gZaDRn4r8=");
-    key.Accepts(net::Sha512Digest{}, info.Signature);
+    key.Accepts(std::string(64, '\0'), info.Signature);
   }
   return 0;
 }
