@@ -73,3 +73,12 @@ inline constexpr WPARAM VK_TAB = 0x09;
 inline constexpr WPARAM VK_RETURN = 0x0D;
 inline constexpr WPARAM VK_ESCAPE = 0x1B;
 inline constexpr WPARAM VK_SPACE = 0x20;
+inline constexpr WPARAM VK_PRIOR = 0x21;
+inline constexpr WPARAM VK_NEXT = 0x22;
+inline constexpr WPARAM VK_END = 0x23;
+inline constexpr WPARAM VK_HOME = 0x24;
+inline constexpr WPARAM VK_UP = 0x26;
+inline constexpr WPARAM VK_DOWN = 0x28;
+
+// One notch of the mouse wheel in WM_MOUSEWHEEL's delta.
+inline constexpr int WHEEL_DELTA = 120;

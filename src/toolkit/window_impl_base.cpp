@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "toolkit/controls/button.h"
 #include "toolkit/dialog_builder.h"
 #include "toolkit/paint/control_painter.h"
 #include "toolkit/render/font_engine.h"
@@ -140,7 +139,8 @@ bool WindowImplBase::HandleInput(UINT msg, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_LBUTTONDOWN: {
       const CControlUI* hit = FindControlAt(m_pm.GetRoot(), pt);
-      if (InCaption(m_pm.GetCaptionRect(), laid_out_size_, pt) && !dynamic_cast<const CButtonUI*>(hit)) {
+      // Controls that act on a press keep it inside the caption: buttons click, rich edits scroll.
+      if (InCaption(m_pm.GetCaptionRect(), laid_out_size_, pt) && !(hit && IsTabStop(*hit))) {
         dragging_ = true;
         drag_pointer_ = ScreenPoint(pt);
         RECT rc;
@@ -160,6 +160,9 @@ bool WindowImplBase::HandleInput(UINT msg, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_MOUSELEAVE:
       changed = input_->MouseLeave();
+      break;
+    case WM_MOUSEWHEEL:
+      changed = input_->Wheel(pt, WheelDeltaFromParam(wparam));
       break;
     case WM_KEYDOWN:
       changed = input_->KeyDown(wparam, (lparam & kKeyShiftFlag) != 0);

@@ -73,6 +73,9 @@ class CWindowWnd::SurfaceSink final : public ISurfaceEventSink {
       case Type::kMouseLeave:
         toolkit::SendMessage(hwnd, WM_MOUSELEAVE, 0, 0);
         break;
+      case Type::kWheel:
+        toolkit::SendMessage(hwnd, WM_MOUSEWHEEL, MakeWheelParam(event.wheel), at);
+        break;
       case Type::kKeyDown:
         toolkit::SendMessage(hwnd, WM_KEYDOWN, event.key, event.shift ? kKeyShiftFlag : 0);
         break;

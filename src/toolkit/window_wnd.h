@@ -46,12 +46,19 @@ inline LPARAM MakePointParam(int x, int y) {
 inline POINT PointFromParam(LPARAM lparam) {
   return {static_cast<std::int16_t>(lparam & 0xFFFF), static_cast<std::int16_t>((lparam >> 16) & 0xFFFF)};
 }
+// WM_MOUSEWHEEL: the signed delta in the high word of wparam (WHEEL_DELTA a notch, positive away from
+// the user); lparam carries the client position like the other mouse messages of the toolkit.
+inline WPARAM MakeWheelParam(int delta) {
+  return static_cast<WPARAM>(static_cast<std::uint16_t>(static_cast<std::int16_t>(delta))) << 16;
+}
+inline int WheelDeltaFromParam(WPARAM wparam) { return static_cast<std::int16_t>((wparam >> 16) & 0xFFFF); }
 // The mouse, key and focus messages that the input path of a window handles.
 inline bool IsInputMessage(UINT msg) {
   switch (msg) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
+    case WM_MOUSEWHEEL:
     case WM_MOUSELEAVE:
     case WM_KEYDOWN:
     case WM_SETFOCUS:

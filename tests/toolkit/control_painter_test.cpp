@@ -44,10 +44,6 @@ TEST(PaintRulesTest, StatePartsAndColours) {
   style.disabled_color = 0xFF222222;
   EXPECT_EQ(TextColor(style, true, 0xFF444444, 0xFFA7A6AA), 0xFF111111u);
   EXPECT_EQ(TextColor(style, false, 0xFF444444, 0xFFA7A6AA), 0xFF222222u);
-
-  EXPECT_EQ(ScrollThumbRect({0, 0, 4, 100}, 400, 100), (RECT{0, 0, 4, 25}));
-  EXPECT_EQ(ScrollThumbRect({0, 0, 4, 100}, 100000, 100).bottom, kMinThumb);
-  EXPECT_EQ(ScrollThumbRect({0, 0, 4, 100}, 0, 100).bottom, 100);
 }
 
 // Solid colours, so that a pixel tells which image (and which state part) was drawn.

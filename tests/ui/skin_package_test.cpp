@@ -36,7 +36,7 @@ TEST_F(SkinPackageTest, HoldsEveryReferencedImageAtItsSizeWithAlpha) {
       {"WndUpdate\\bk.png", 480, 200},    {"WndUpdate\\icon.png", 32, 27},   {"WndUpdate\\prg_bk.png", 410, 10},
       {"WndUpdate\\prg_fore.png", 335, 10}, {"MsgBox\\bk.png", 370, 230},      {"MsgBox\\btn_close.png", 48, 24},
       {"MsgBox\\btn_YES.png", 270, 32},   {"MsgBox\\btn_NO.png", 270, 32},   {"MsgBox\\icon_warning.png", 23, 20},
-      {"Common\\btn_Style_1.png", 392, 30},
+      {"Common\\btn_Style_1.png", 392, 30}, {"scrollbar.png", 12, 50},
   };
   for (const Image& image : images) {
     std::optional<std::string> png = toolkit::LoadResource(image.name);
@@ -48,7 +48,7 @@ TEST_F(SkinPackageTest, HoldsEveryReferencedImageAtItsSizeWithAlpha) {
     EXPECT_EQ((*png)[25], 6) << image.name << ": colour type with alpha";
   }
   EXPECT_EQ(toolkit::LoadResource("MsgBox\\bk.png"), toolkit::LoadResource("MSGBOX/BK.PNG"));
-  for (const char* absent : {"Control\\icon.png", "DlgLogin\\sys_btn_bg.png", "scrollbar.png"})
+  for (const char* absent : {"Control\\icon.png", "DlgLogin\\sys_btn_bg.png"})
     EXPECT_FALSE(toolkit::LoadResource(absent)) << absent;
 }
 

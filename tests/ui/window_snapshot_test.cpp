@@ -6,6 +6,7 @@
 #include <string>
 
 #include "toolkit/controls/progress.h"
+#include "toolkit/controls/rich_edit.h"
 #include "toolkit/render/png_codec.h"
 #include "ui/message_box.h"
 #include "ui_fixture.h"
@@ -85,6 +86,59 @@ TEST_F(WindowSnapshotTest, LauncherWithReleaseNotes) {
   EXPECT_GT(InkIn(frame, Inner(status, 40)), 20);
   EXPECT_GT(InkIn(frame, window->m_pm.FindControl("edt_content")->GetPos()), 50);
   EXPECT_TRUE(window->Snapshot(::testing::TempDir() + "launcher.png"));
+  window->DestroyWindow();
+}
+
+// Fourteen items, a common length of release notes: taller than the box.
+std::string LongNotes() {
+  std::string notes;
+  for (int i = 1; i <= 14; ++i) notes += std::to_string(i) + ". 改进了下载和安装的稳定性，修复了若干问题\n";
+  return notes;
+}
+
+TEST_F(WindowSnapshotTest, LongReleaseNotesScrollToTheirEndByWheelKeysAndThumb) {
+  const toolkit::Bitmap thumbs = Decode("scrollbar.png");
+  ASSERT_EQ(thumbs.width(), 12);
+  const std::uint32_t normal = thumbs.At(1, 25), hot = thumbs.At(5, 25), pushed = thumbs.At(9, 25);
+  ASSERT_NE(normal, hot);
+  ASSERT_NE(hot, pushed);
+
+  LauncherLikeWindow* window = Launcher(LongNotes(), 0);
+  window->ShowWindow(true);
+  toolkit::Bitmap frame = window->RenderFrame();
+  auto* edit = dynamic_cast<toolkit::CRichEditUI*>(window->m_pm.FindControl("edt_content"));
+  const RECT bar = edit->GetVerticalScrollBar()->GetPos();
+  const RECT text = edit->GetTextRect();
+  ASSERT_TRUE(edit->GetVerticalScrollBar()->IsVisible());
+  const int x = bar.left + 1;
+  // The notes start at the top: the thumb at the top of the bar, nothing drawn below it.
+  EXPECT_EQ(frame.At(x, bar.top + 5), normal);
+  EXPECT_NE(frame.At(x, bar.bottom - 5), normal);
+  const int top_ink = InkIn(frame, text);
+
+  // The wheel over the notes, then the End key once the box has the focus (a click on it).
+  const POINT in_text{text.left + 20, text.top + 20};
+  window->SendMessage(WM_MOUSEWHEEL, MakeWheelParam(-WHEEL_DELTA), MakePointParam(in_text.x, in_text.y));
+  EXPECT_GT(edit->GetScrollPos(), 0);
+  window->ClickAt(in_text);
+  window->PressKey(VK_END);
+  frame = window->RenderFrame();
+  EXPECT_EQ(frame.At(x, bar.bottom - 5), normal) << "the thumb at the bottom";
+  EXPECT_NE(frame.At(x, bar.top + 5), normal);
+  EXPECT_GT(InkIn(frame, text), 50);
+  EXPECT_NE(InkIn(frame, text), top_ink) << "other lines in view";
+
+  // The thumb dragged back to the top, hot under the pointer and pushed while pressed.
+  const RECT thumb = edit->GetVerticalScrollBar()->GetThumbRect();
+  window->SendMessage(WM_MOUSEMOVE, 0, MakePointParam(x, thumb.top + 3));
+  EXPECT_EQ(window->RenderFrame().At(x, thumb.top + 6), hot);
+  window->SendMessage(WM_LBUTTONDOWN, 0, MakePointParam(x, thumb.top + 3));
+  window->SendMessage(WM_MOUSEMOVE, 0, MakePointParam(x, bar.top - 40));
+  frame = window->RenderFrame();
+  EXPECT_EQ(edit->GetScrollPos(), 0);
+  EXPECT_EQ(frame.At(x, bar.top + 5), pushed);
+  window->SendMessage(WM_LBUTTONUP, 0, MakePointParam(x, bar.top - 40));
+  EXPECT_EQ(InkIn(window->RenderFrame(), text), top_ink);
   window->DestroyWindow();
 }
 

@@ -1,6 +1,7 @@
 // Draws the images that the skin's layouts reference, at their sizes and state arrangements:
 //   skin_images <skin folder>
-// writes WndUpdate/, MsgBox/ and Common/ images into the folder (the sub-folders are created).
+// writes WndUpdate/, MsgBox/ and Common/ images and scrollbar.png into the folder (the sub-folders are
+// created).
 
 #include <cstdio>
 #include <filesystem>
@@ -98,6 +99,18 @@ Canvas WarningIcon() {
   return c;
 }
 
+// The thumb of the release notes' scroll bar: three 4 x 50 states side by side (normal, hot,
+// pressed), each a thin grey bar with round ends on a transparent ground.
+Canvas ScrollThumbs() {
+  const Rgba states[3] = {{0xC4, 0xC4, 0xC4, 0xFF}, {0xA6, 0xA6, 0xA6, 0xFF}, {0x80, 0x80, 0x80, 0xFF}};
+  Canvas c(12, 50);
+  for (int i = 0; i < 3; ++i) {
+    const float left = i * 4.0f;
+    c.Fill(RoundedRect(left, 0, left + 4, 50, 2), states[i]);
+  }
+  return c;
+}
+
 bool Write(const std::filesystem::path& root, const char* member, const Canvas& canvas) {
   std::filesystem::path path = root / member;
   std::error_code ec;
@@ -129,6 +142,7 @@ int main(int argc, char** argv) {
             Write(root, "MsgBox/btn_YES.png", StateButtons(90, 32, 4, orange_states, 3, nullptr)) &&
             Write(root, "MsgBox/btn_NO.png", StateButtons(90, 32, 4, grey_states, 3, &kGreyButtonEdge)) &&
             Write(root, "MsgBox/icon_warning.png", WarningIcon()) &&
-            Write(root, "Common/btn_Style_1.png", StateButtons(98, 30, 15, pill_states, 4, nullptr));
+            Write(root, "Common/btn_Style_1.png", StateButtons(98, 30, 15, pill_states, 4, nullptr)) &&
+            Write(root, "scrollbar.png", ScrollThumbs());
   return ok ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "toolkit/paint/control_painter.h"
 
+#include <algorithm>
+
 #include "toolkit/controls/container.h"
 #include "toolkit/layout/geometry.h"
 #include "toolkit/paint/paint_rules.h"
@@ -60,31 +62,31 @@ void ControlPainter::DrawText(const std::string& text, const RECT& area, const T
 }
 
 void ControlPainter::DrawRichEdit(const CRichEditUI& edit) {
-  RECT view = Deflate(edit.GetPos(), edit.GetInset());
+  const RECT view = edit.GetTextRect();
+  // The text is laid out over its whole height, moved up by the scroll position and cut at the view
+  // less its text padding.
+  RECT text_area = view;
+  text_area.top -= edit.GetScrollPos();
+  text_area.bottom = text_area.top + std::max(edit.GetTextHeight(), view.Height());
+  painter_.Save();
+  painter_.ClipTo(Deflate(view, edit.GetTextStyle().padding));
+  DrawText(edit.GetText(), text_area, edit.GetTextStyle(), edit.IsEnabled());
+  painter_.Restore();
   const CScrollBarUI* bar = edit.GetVerticalScrollBar();
-  const bool bar_shown = bar && bar->IsVisible();
-  if (bar_shown) view.right = bar->GetPos().left;
-  const std::string text = edit.GetText();
-  DrawText(text, view, edit.GetTextStyle(), edit.IsEnabled());
-  if (!bar_shown) return;
-  const TextStyle& style = edit.GetTextStyle();
-  const RECT inner = Deflate(view, style.padding);
-  const int content = fonts_.WrappedHeight(manager_.GetFont(style.font), text, inner.Width()) + style.padding.top +
-                      style.padding.bottom;
-  DrawScrollBar(*bar, content, view.Height());
+  if (bar && bar->IsVisible()) DrawScrollBar(*bar);
 }
 
-void ControlPainter::DrawScrollBar(const CScrollBarUI& bar, int content_height, int view_height) {
+void ControlPainter::DrawScrollBar(const CScrollBarUI& bar) {
   const RECT rc = bar.GetPos();
   painter_.Save();
   painter_.ClipTo(rc);
   DrawImage(bar.GetBkImage(), rc);
-  // The view shows the top of the text; the thumb image of the bar's state (a missing one draws nothing).
+  // The thumb image of the bar's state (a missing one draws nothing).
   const UINT state = bar.GetState();
   const ImageSpec& thumb = (state & UISTATE_PUSHED) ? bar.GetThumbPushedImage()
                            : (state & UISTATE_HOT)  ? bar.GetThumbHotImage()
                                                     : bar.GetThumbNormalImage();
-  DrawImage(thumb, ScrollThumbRect(rc, content_height, view_height));
+  DrawImage(thumb, bar.GetThumbRect());
   painter_.Restore();
 }
 

@@ -30,7 +30,7 @@ class ControlPainter {
   void DrawLabelText(const CLabelUI& label);
   void DrawText(const std::string& text, const RECT& area, const TextStyle& style, bool enabled);
   void DrawRichEdit(const CRichEditUI& edit);
-  void DrawScrollBar(const CScrollBarUI& bar, int content_height, int view_height);
+  void DrawScrollBar(const CScrollBarUI& bar);
 
   Painter& painter_;
   FontEngine& fonts_;

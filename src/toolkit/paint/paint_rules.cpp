@@ -47,11 +47,4 @@ RECT ProgressFillRect(const RECT& bar, int min, int max, int value) {
   return {bar.left, bar.top, static_cast<int>(bar.left + filled), bar.bottom};
 }
 
-RECT ScrollThumbRect(const RECT& bar, int content, int view) {
-  const int height = bar.Height();
-  long long thumb = content > 0 ? static_cast<long long>(height) * std::max(view, 0) / content : height;
-  thumb = std::clamp<long long>(thumb, std::min(kMinThumb, height), height);
-  return {bar.left, bar.top, bar.right, bar.top + static_cast<int>(thumb)};
-}
-
 }  // namespace toolkit

@@ -1,6 +1,6 @@
 #pragma once
 // What a control's look is made of, decided without drawing: image references, text format and colour,
-// the filled part of a progress bar, the thumb of a scroll bar. Pure functions.
+// the filled part of a progress bar. Pure functions.
 
 #include <cstdint>
 
@@ -27,11 +27,5 @@ std::uint32_t TextColor(const TextStyle& style, bool enabled, std::uint32_t defa
 // The left part of the bar that shows progress: (value - min) / (max - min) of its width, with the
 // value held inside min..max; empty when the range is empty.
 RECT ProgressFillRect(const RECT& bar, int min, int max, int value);
-
-// The thumb of a vertical scroll bar showing the top of content `content` pixels high in a view
-// `view` pixels high: at the top of the bar, as tall as the view's share of the bar (at least
-// kMinThumb, at most the bar).
-inline constexpr int kMinThumb = 8;
-RECT ScrollThumbRect(const RECT& bar, int content, int view);
 
 }  // namespace toolkit

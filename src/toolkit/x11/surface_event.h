@@ -11,6 +11,7 @@ struct SurfaceEvent {
     kMouseLeave,
     kLeftDown,      // pos, screen_pos
     kLeftUp,        // pos, screen_pos
+    kWheel,         // pos, wheel
     kKeyDown,       // key (a VK_ code), shift
     kFocusIn,
     kFocusOut,
@@ -21,6 +22,7 @@ struct SurfaceEvent {
   POINT pos;         // window coordinates
   POINT screen_pos;  // root-window coordinates, for dragging by the caption
   WPARAM key = 0;
+  int wheel = 0;  // WHEEL_DELTA per notch, positive away from the user
   bool shift = false;
   RECT area;
 };
@@ -34,8 +36,9 @@ class ISurfaceEventSink {
   ~ISurfaceEventSink() = default;
 };
 
-// The VK_ code of an X keysym that the toolkit handles (Tab, Return and keypad Enter, space, Escape);
-// 0 for every other key.
+// The VK_ code of an X keysym that the toolkit handles (Tab, Return and keypad Enter, space, Escape,
+// and the scroll keys: up, down, page up, page down, home, end, also on the keypad); 0 for every
+// other key.
 WPARAM VirtualKeyFromKeysym(unsigned long keysym);
 
 // The top-left corner that centres a window of `size` on `around`, moved as little as needed to lie

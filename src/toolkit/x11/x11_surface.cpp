@@ -228,6 +228,14 @@ void X11Surface::HandleEvent(const XEvent& event) {
       break;
     case ButtonPress:
     case ButtonRelease:
+      // The wheel comes as presses of buttons 4 (away from the user) and 5.
+      if (event.type == ButtonPress && (event.xbutton.button == Button4 || event.xbutton.button == Button5)) {
+        out.type = SurfaceEvent::Type::kWheel;
+        out.wheel = event.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA;
+        out.pos = {event.xbutton.x, event.xbutton.y};
+        out.screen_pos = {event.xbutton.x_root, event.xbutton.y_root};
+        break;
+      }
       if (event.xbutton.button != Button1) return;
       out.type = event.type == ButtonPress ? SurfaceEvent::Type::kLeftDown : SurfaceEvent::Type::kLeftUp;
       out.pos = {event.xbutton.x, event.xbutton.y};
