@@ -85,6 +85,7 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
 
   void Invalidate() override;
   void OnSizeChanged() override;
+  bool IsLayered() const override { return m_pm.IsLayered(); }
 
  private:
   void SendNotify(CControlUI* sender, std::string_view type);

@@ -175,6 +175,7 @@ void CWindowWnd::EnsureSurface() {
   options.instance_name = options.class_name;
   options.title = title_;
   options.size = {rect_.Width(), rect_.Height()};
+  options.layered = IsLayered();
   if (CWindowWnd* owner = FromHandle(owner_)) options.owner = owner->surface_.get();
   surface_ = X11Surface::Create(options, sink_.get());
   if (!surface_) return;

@@ -138,6 +138,8 @@ class CWindowWnd {
   // Hooks for the drawing layer: the window needs repainting (shown, exposed), its size changed.
   virtual void Invalidate() {}
   virtual void OnSizeChanged() {}
+  // Whether the alpha of the window's frames shapes it on screen (asked when the surface is made).
+  virtual bool IsLayered() const { return false; }
   // The on-screen surface while the window is shown with a display (else null).
   X11Surface* GetSurface() const { return surface_.get(); }
   // The screen position of a client point of the message being handled: the pointer's own screen

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -60,6 +61,8 @@ X11Connection* X11Connection::Get() {
 X11Connection::X11Connection(Display* display, int event_fd) : display_(display), event_fd_(event_fd) {
   XSetErrorHandler(IgnoreXError);
   root_ = DefaultRootWindow(display_);
+  int event_base = 0, error_base = 0;
+  has_shape_ = XShapeQueryExtension(display_, &event_base, &error_base);
 }
 
 X11Connection::~X11Connection() {
@@ -98,6 +101,13 @@ unsigned long X11Connection::atom(const char* name) {
   auto [it, inserted] = atoms_.try_emplace(name, 0);
   if (inserted) it->second = XInternAtom(display_, name, False);
   return it->second;
+}
+
+bool X11Connection::CompositorRunning() {
+  const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
+  const bool running = XGetSelectionOwner(display_, atom(selection.c_str())) != 0;
+  SignalIfQueued();
+  return running;
 }
 
 RECT X11Connection::WorkArea() {

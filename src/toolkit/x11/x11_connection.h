@@ -38,6 +38,11 @@ class X11Connection {
   // True when windows have a 32-bit ARGB visual (transparent margins can show what lies behind).
   bool has_alpha() const { return depth_ == 32; }
   unsigned long atom(const char* name);
+  // True when the server can shape windows (the Shape extension).
+  bool has_shape() const { return has_shape_; }
+  // True while a compositing manager runs on the default screen (it owns _NET_WM_CM_S<screen>); only
+  // then does the alpha of a 32-bit window show what lies behind it.
+  bool CompositorRunning();
 
   // The work area of the current desktop (_NET_WORKAREA), else the whole screen.
   RECT WorkArea();
@@ -64,6 +69,7 @@ class X11Connection {
   int depth_ = 0;
   unsigned long colormap_ = 0;
   bool own_colormap_ = false;
+  bool has_shape_ = false;
   std::mutex mutex_;
   std::map<unsigned long, X11Surface*> surfaces_;
   std::map<std::string, unsigned long> atoms_;

@@ -3,12 +3,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "toolkit/render/image_geometry.h"
+#include "toolkit/x11/alpha_shape.h"
 #include "toolkit/render/utf8_text.h"
 
 namespace toolkit {
@@ -61,6 +63,8 @@ std::unique_ptr<X11Surface> X11Surface::Create(const SurfaceOptions& options, IS
   XChangeProperty(display, window, connection->atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
   if (options.owner != nullptr) XSetTransientForHint(display, window, options.owner->window());
+  surface->shaped_ = options.layered && connection->has_shape() &&
+                     !(connection->has_alpha() && connection->CompositorRunning());
   surface->SetTitle(options.title);
   surface->SetSizeHints();
   surface->Center();
@@ -201,6 +205,7 @@ void X11Surface::Present(const Bitmap& frame, const RECT& dirty) {
   const RECT area = Intersect(dirty, Intersect(RECT{0, 0, frame.width(), frame.height()},
                                                RECT{0, 0, size_.cx, size_.cy}));
   if (IsEmptyRect(area)) return;
+  if (shaped_) UpdateShape(frame);
   // The image only borrows the frame's pixels; Xlib converts byte order itself when needed.
   XImage* image = XCreateImage(display_, static_cast<Visual*>(connection_->visual()), static_cast<unsigned>(connection_->depth()), ZPixmap,
                                0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(frame.data())),
@@ -212,6 +217,20 @@ void X11Surface::Present(const Bitmap& frame, const RECT& dirty) {
   image->data = nullptr;  // not ours to free
   XDestroyImage(image);
   XFlush(display_);
+}
+
+void X11Surface::UpdateShape(const Bitmap& frame) {
+  std::vector<RECT> shape = OpaqueRectangles(frame);
+  if (shape == shape_) return;
+  std::vector<XRectangle> rects;
+  rects.reserve(shape.size());
+  // X rectangles hold 16-bit values; a frame is never that large (Bitmap::kMaxPixels).
+  for (const RECT& r : shape)
+    rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.Width()),
+                     static_cast<unsigned short>(r.Height())});
+  XShapeCombineRectangles(display_, window_, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                          ShapeSet, YXBanded);
+  shape_ = std::move(shape);
 }
 
 void X11Surface::HandleEvent(const XEvent& event) {

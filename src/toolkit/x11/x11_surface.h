@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/render/bitmap.h"
 #include "toolkit/x11/surface_event.h"
@@ -22,6 +23,10 @@ struct SurfaceOptions {
   std::string title;          // UTF-8; invalid bytes shown as U+FFFD
   SIZE size{1, 1};
   const X11Surface* owner = nullptr;  // transient-for, and centred on it
+  // The frame's alpha shapes the window (transparent margins, rounded corners). With a compositing
+  // manager and a 32-bit visual the alpha shows what lies behind; otherwise the window is cut to its
+  // opaque pixels with the Shape extension, so that no black margin is drawn.
+  bool layered = false;
 };
 
 class X11Surface {
@@ -34,6 +39,8 @@ class X11Surface {
 
   unsigned long window() const { return window_; }  // the X window id
   bool has_alpha() const { return connection_->has_alpha(); }
+  // True when the window is cut to the opaque pixels of each frame it shows.
+  bool shaped() const { return shaped_; }
   SIZE size() const { return size_; }
 
   void SetTitle(std::string_view utf8);
@@ -59,6 +66,7 @@ class X11Surface {
   void HandleEvent(const _XEvent& event);
   void SetSizeHints();
   void SetWindowState(const char* state, bool on);
+  void UpdateShape(const Bitmap& frame);
 
   X11Connection* connection_;
   _XDisplay* display_;
@@ -69,6 +77,8 @@ class X11Surface {
   _XGC* gc_ = nullptr;
   bool visible_ = false;
   bool topmost_ = false;
+  bool shaped_ = false;
+  std::vector<RECT> shape_;  // the outline last set
 };
 
 }  // namespace toolkit
