@@ -8,6 +8,7 @@
 #include "toolkit/render/font_engine.h"
 #include "toolkit/render/image_cache.h"
 #include "toolkit/render/png_codec.h"
+#include "toolkit/render/scaled_text_measurer.h"
 #include "toolkit/resource/resource_package.h"
 #include "toolkit/window/control_search.h"
 #include "toolkit/window/input_router.h"
@@ -89,7 +90,8 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   handled = true;
-  m_pm.SetTextMeasurer(&SharedFontEngine());
+  measurer_ = std::make_unique<ScaledTextMeasurer>(SharedFontEngine(), GetScale());
+  m_pm.SetTextMeasurer(measurer_.get());
   const std::string file = GetSkinFile();
   if (!CDialogBuilder().Create(file, m_pm)) {
     std::fprintf(stderr, "加载资源文件失败：%s\n", file.c_str());
@@ -222,12 +224,13 @@ void WindowImplBase::Paint() {
 void WindowImplBase::Draw(Bitmap& frame) {
   RECT rc;
   GetWindowRect(rc);
-  if (frame.width() != rc.Width() || frame.height() != rc.Height())
-    frame = Bitmap(rc.Width(), rc.Height());
+  const int width = ToScreen(rc.Width()), height = ToScreen(rc.Height());
+  if (frame.width() != width || frame.height() != height)
+    frame = Bitmap(width, height);
   else
     frame.Fill(0);
   if (frame.empty() || !m_pm.GetRoot()) return;
-  Painter painter(frame);
+  Painter painter(frame, GetScale());
   ControlPainter(painter, SharedFontEngine(), ThreadImages(), m_pm).Paint(*m_pm.GetRoot());
 }
 

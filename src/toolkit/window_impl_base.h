@@ -4,6 +4,9 @@
 // text with the process's shared font engine and calls InitWindow before Create returns. A layout that
 // cannot be loaded ends the process: "加载资源文件失败：<file>" on standard error, exit code 1.
 //
+// Scale: on a high-density screen (GetScale() above 1) the layout stays in its own units while text is
+// measured and drawn, and images are drawn, at that many pixels per unit; frames are that much larger.
+//
 // Painting: a shown window is repainted after anything that may change it, coalesced into one paint
 // per loop pass (a posted WM_PAINT); a hidden window does no painting work. The first paint lays the
 // tree out and sends the "windowinit" notification. With a display the frame goes to the window's X11
@@ -25,6 +28,7 @@
 namespace toolkit {
 
 class InputRouter;
+class ScaledTextMeasurer;
 
 // A notification from a control of the window: "click", "windowinit" (sender: the root).
 struct TNotifyUI {
@@ -50,7 +54,8 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
   // Routes "click" to OnClick; subclasses add their own types and pass the rest here.
   void Notify(TNotifyUI& msg) override;
 
-  // Draws the whole window as it looks now (laid out at its current size) into a new bitmap.
+  // Draws the whole window as it looks now (laid out at its current size) into a new bitmap, at the
+  // window's scale.
   Bitmap RenderFrame();
   // Writes RenderFrame() as a PNG file; false when it cannot be written.
   bool Snapshot(const std::string& png_path);
@@ -98,6 +103,7 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
   void Draw(Bitmap& frame);
 
   std::unique_ptr<InputRouter> input_;
+  std::unique_ptr<ScaledTextMeasurer> measurer_;
   Bitmap frame_;
   bool paint_pending_ = false;
   bool init_notified_ = false;

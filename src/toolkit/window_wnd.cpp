@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 
+#include "toolkit/layout/geometry.h"
+#include "toolkit/window/display_scale.h"
 #include "toolkit/x11/surface_event.h"
 #include "toolkit/x11/x11_connection.h"
 #include "toolkit/x11/x11_surface.h"
@@ -20,11 +22,6 @@ constexpr RECT kHeadlessWorkArea{0, 0, 1920, 1080};
 std::map<HWND, CWindowWnd*>& ThreadWindows() {
   thread_local std::map<HWND, CWindowWnd*> windows;
   return windows;
-}
-
-RECT WorkArea() {
-  X11Connection* connection = X11Connection::Get();
-  return connection ? connection->WorkArea() : kHeadlessWorkArea;
 }
 
 bool ChangesLook(UINT msg) {
@@ -56,7 +53,8 @@ class CWindowWnd::SurfaceSink final : public ISurfaceEventSink {
   void OnSurfaceEvent(const SurfaceEvent& event) override {
     using Type = SurfaceEvent::Type;
     const HWND hwnd = window_.hwnd_;
-    const LPARAM at = MakePointParam(event.pos.x, event.pos.y);
+    const POINT pos = window_.FromScreen(event.pos);
+    const LPARAM at = MakePointParam(pos.x, pos.y);
     switch (event.type) {
       case Type::kMouseMove:
       case Type::kLeftDown:
@@ -64,7 +62,7 @@ class CWindowWnd::SurfaceSink final : public ISurfaceEventSink {
         const UINT msg = event.type == Type::kMouseMove ? WM_MOUSEMOVE
                          : event.type == Type::kLeftDown ? WM_LBUTTONDOWN
                                                           : WM_LBUTTONUP;
-        window_.event_screen_pos_ = event.screen_pos;
+        window_.event_screen_pos_ = window_.FromScreen(event.screen_pos);
         toolkit::SendMessage(hwnd, msg, 0, at);
         // The handler cannot destroy the window synchronously (closing is posted), but stay safe.
         if (CWindowWnd* still = FromHandle(hwnd)) still->event_screen_pos_.reset();
@@ -124,6 +122,7 @@ CWindowWnd* CWindowWnd::FindWindowOfClass(std::string_view class_name) {
 HWND CWindowWnd::Create(HWND parent, std::string_view title, UINT style, UINT, int x, int y, int cx, int cy) {
   if (hwnd_ != 0) return 0;
   owner_ = parent;
+  scale_ = DisplayScale();
   title_ = title;
   style_ = style;
   rect_ = {OrZero(x), OrZero(y), OrZero(x) + std::max(0, OrZero(cx)), OrZero(y) + std::max(0, OrZero(cy))};
@@ -174,12 +173,12 @@ void CWindowWnd::EnsureSurface() {
   options.class_name = std::string(GetWindowClassName());
   options.instance_name = options.class_name;
   options.title = title_;
-  options.size = {rect_.Width(), rect_.Height()};
+  options.size = {ToScreen(rect_.Width()), ToScreen(rect_.Height())};
   options.layered = IsLayered();
   if (CWindowWnd* owner = FromHandle(owner_)) options.owner = owner->surface_.get();
   surface_ = X11Surface::Create(options, sink_.get());
   if (!surface_) return;
-  surface_->Move({rect_.left, rect_.top});
+  surface_->Move(ToScreen(POINT{rect_.left, rect_.top}));
   if (topmost_) surface_->SetTopmost(true);
   if (!icon_.empty()) surface_->SetIcon(icon_);
 }
@@ -235,7 +234,7 @@ bool CWindowWnd::GetWindowRect(RECT& rc) const {
 void CWindowWnd::MoveTo(POINT top_left) {
   const int width = rect_.Width(), height = rect_.Height();
   rect_ = {top_left.x, top_left.y, top_left.x + width, top_left.y + height};
-  if (surface_) surface_->Move(top_left);
+  if (surface_) surface_->Move(ToScreen(top_left));
 }
 
 void CWindowWnd::Resize(int cx, int cy) {
@@ -244,7 +243,7 @@ void CWindowWnd::Resize(int cx, int cy) {
   if (cx == rect_.Width() && cy == rect_.Height()) return;
   rect_.right = rect_.left + cx;
   rect_.bottom = rect_.top + cy;
-  if (surface_) surface_->Resize({cx, cy});
+  if (surface_) surface_->Resize({ToScreen(cx), ToScreen(cy)});
   if (visible_) EnsureSurface();  // a window shown while it had no size gets its surface now
   OnSizeChanged();
   Invalidate();
@@ -259,6 +258,24 @@ bool CWindowWnd::SetWindowPos(HWND insert_after, int x, int y, int cx, int cy, U
   if (!(flags & SWP_NOMOVE)) MoveTo({x, y});
   if (!(flags & SWP_NOSIZE)) Resize(cx, cy);
   return true;
+}
+
+int CWindowWnd::ToScreen(int units) const { return ClampToInt(static_cast<long long>(units) * scale_); }
+
+POINT CWindowWnd::ToScreen(POINT units) const { return {ToScreen(units.x), ToScreen(units.y)}; }
+
+POINT CWindowWnd::FromScreen(POINT pixels) const {
+  // Rounded towards negative infinity, so that a pixel belongs to the unit it lies in.
+  auto down = [this](int v) { return v >= 0 ? v / scale_ : -((-v + scale_ - 1) / scale_); };
+  return {down(pixels.x), down(pixels.y)};
+}
+
+RECT CWindowWnd::WorkArea() const {
+  X11Connection* connection = X11Connection::Get();
+  const RECT area = connection ? connection->WorkArea() : kHeadlessWorkArea;
+  const POINT top_left = FromScreen({area.left, area.top});
+  const POINT bottom_right = FromScreen({area.right, area.bottom});
+  return {top_left.x, top_left.y, bottom_right.x, bottom_right.y};
 }
 
 void CWindowWnd::SetIcon(Bitmap icon) {

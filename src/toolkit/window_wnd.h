@@ -116,6 +116,11 @@ class CWindowWnd {
   bool IsWindowEnabled() const { return enabled_; }
   const std::string& GetTitle() const { return title_; }
 
+  // The factor by which the window is drawn larger on screen (whole number, 1 on ordinary screens),
+  // fixed at creation. Every size, position and point of the window's code and messages is in units
+  // of the layout; the window on screen is `scale` pixels for each unit.
+  int GetScale() const { return scale_; }
+
   // The icon the window manager shows for the window (kept until the window is on screen).
   void SetIcon(Bitmap icon);
 
@@ -147,6 +152,8 @@ class CWindowWnd {
   POINT ScreenPoint(POINT client) const;
   // Moves the window without changing its size.
   void MoveTo(POINT top_left);
+  // Units of the layout in pixels of the screen (GetScale() each).
+  int ToScreen(int units) const;
 
  private:
   class LoopEntry;
@@ -155,11 +162,16 @@ class CWindowWnd {
   LRESULT DefaultSysCommand(WPARAM command);
   void EnsureSurface();
   void Resize(int cx, int cy);
+  POINT ToScreen(POINT units) const;
+  POINT FromScreen(POINT pixels) const;
+  // The work area in units of the layout.
+  RECT WorkArea() const;
 
   std::unique_ptr<LoopEntry> entry_;
   std::unique_ptr<SurfaceSink> sink_;
   HWND hwnd_ = 0;
   HWND owner_ = 0;
+  int scale_ = 1;
   std::string title_;
   UINT style_ = 0;
   RECT rect_;

@@ -7,10 +7,11 @@
 #include <stb_image_write.h>
 
 void Canvas::Fill(const Distance& shape, Rgba colour) {
+  const float scale = static_cast<float>(scale_);
   for (int y = 0; y < height_; ++y)
     for (int x = 0; x < width_; ++x) {
-      // One pixel of ramp across the edge gives the anti-aliasing.
-      float coverage = std::clamp(0.5f - shape(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
+      // One pixel of ramp across the edge gives the anti-aliasing (distances are in units: scaled).
+      float coverage = std::clamp(0.5f - shape((x + 0.5f) / scale, (y + 0.5f) / scale) * scale, 0.0f, 1.0f);
       if (coverage > 0) Blend(x, y, colour, coverage);
     }
 }

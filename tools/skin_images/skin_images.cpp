@@ -1,7 +1,8 @@
 // Draws the images that the skin's layouts reference, at their sizes and state arrangements:
 //   skin_images <skin folder>
 // writes WndUpdate/, MsgBox/ and Common/ images and scrollbar.png into the folder (the sub-folders are
-// created).
+// created), each also drawn at twice the size for high-density screens, named with "@2x" before the
+// extension.
 
 #include <cstdio>
 #include <filesystem>
@@ -111,8 +112,15 @@ Canvas ScrollThumbs() {
   return c;
 }
 
+// The member name of a picture drawn at the canvas scale: "@<N>x" before the extension above 1.
+std::string ScaledMember(const std::string& member) {
+  if (Canvas::Scale() == 1) return member;
+  return member.substr(0, member.rfind('.')) + "@" + std::to_string(Canvas::Scale()) + "x" +
+         member.substr(member.rfind('.'));
+}
+
 bool Write(const std::filesystem::path& root, const char* member, const Canvas& canvas) {
-  std::filesystem::path path = root / member;
+  std::filesystem::path path = root / ScaledMember(member);
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (!canvas.WritePng(path.string())) {
@@ -120,6 +128,24 @@ bool Write(const std::filesystem::path& root, const char* member, const Canvas& 
     return false;
   }
   return true;
+}
+
+// Every picture of the skin at the current canvas scale.
+bool WriteSkinImages(const std::filesystem::path& root) {
+  const Rgba orange_states[3] = {kOrange, kOrangeHot, kOrangePressed};
+  const Rgba grey_states[3] = {kGreyButton, kGreyButtonHot, kGreyButtonPressed};
+  const Rgba pill_states[4] = {kOrange, kOrangeHot, kOrangePressed, kDisabled};
+  return Write(root, "WndUpdate/bk.png", LauncherBackground()) &&
+         Write(root, "WndUpdate/icon.png", StatusIcon()) &&
+         Write(root, "WndUpdate/prg_bk.png", ProgressBar(410, kTrack)) &&
+         Write(root, "WndUpdate/prg_fore.png", ProgressBar(335, kOrange)) &&
+         Write(root, "MsgBox/bk.png", MessageBoxBackground()) &&
+         Write(root, "MsgBox/btn_close.png", CloseButton()) &&
+         Write(root, "MsgBox/btn_YES.png", StateButtons(90, 32, 4, orange_states, 3, nullptr)) &&
+         Write(root, "MsgBox/btn_NO.png", StateButtons(90, 32, 4, grey_states, 3, &kGreyButtonEdge)) &&
+         Write(root, "MsgBox/icon_warning.png", WarningIcon()) &&
+         Write(root, "Common/btn_Style_1.png", StateButtons(98, 30, 15, pill_states, 4, nullptr)) &&
+         Write(root, "scrollbar.png", ScrollThumbs());
 }
 
 }  // namespace
@@ -130,19 +156,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path root = argv[1];
-  const Rgba orange_states[3] = {kOrange, kOrangeHot, kOrangePressed};
-  const Rgba grey_states[3] = {kGreyButton, kGreyButtonHot, kGreyButtonPressed};
-  const Rgba pill_states[4] = {kOrange, kOrangeHot, kOrangePressed, kDisabled};
-  bool ok = Write(root, "WndUpdate/bk.png", LauncherBackground()) &&
-            Write(root, "WndUpdate/icon.png", StatusIcon()) &&
-            Write(root, "WndUpdate/prg_bk.png", ProgressBar(410, kTrack)) &&
-            Write(root, "WndUpdate/prg_fore.png", ProgressBar(335, kOrange)) &&
-            Write(root, "MsgBox/bk.png", MessageBoxBackground()) &&
-            Write(root, "MsgBox/btn_close.png", CloseButton()) &&
-            Write(root, "MsgBox/btn_YES.png", StateButtons(90, 32, 4, orange_states, 3, nullptr)) &&
-            Write(root, "MsgBox/btn_NO.png", StateButtons(90, 32, 4, grey_states, 3, &kGreyButtonEdge)) &&
-            Write(root, "MsgBox/icon_warning.png", WarningIcon()) &&
-            Write(root, "Common/btn_Style_1.png", StateButtons(98, 30, 15, pill_states, 4, nullptr)) &&
-            Write(root, "scrollbar.png", ScrollThumbs());
-  return ok ? 0 : 1;
+  // Each picture at scale 1 and, for high-density screens, at scale 2 beside it.
+  for (int scale : {1, 2}) {
+    Canvas::SetScale(scale);
+    if (!WriteSkinImages(root)) return 1;
+  }
+  return 0;
 }

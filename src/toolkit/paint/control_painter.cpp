@@ -31,12 +31,14 @@ void ControlPainter::DrawImage(const ImageSpec& spec, const RECT& area) {
 void ControlPainter::DrawStateImage(const CButtonUI& button) {
   const ImageSpec& spec = button.GetStateImage();
   if (spec.empty()) return;
-  const Bitmap* image = images_.Get(spec.file, spec.has_mask ? std::optional(spec.mask) : std::nullopt);
-  if (!image) return;
+  const ScaledImage found =
+      images_.GetForScale(spec.file, spec.has_mask ? std::optional(spec.mask) : std::nullopt, painter_.scale());
+  if (!found.image) return;
   const int count = button.GetStateCount();
-  const RECT source =
-      StatePartSource(spec, image->width(), image->height(), StateImagePart(button.GetState(), count), count);
-  painter_.DrawBitmap(*image, ResolveDest(button.GetPos(), spec.dest), source, spec.corner);
+  // The parts are cut in units of the image drawn for scale 1.
+  const RECT source = StatePartSource(spec, found.image->width() / found.scale, found.image->height() / found.scale,
+                                      StateImagePart(button.GetState(), count), count);
+  painter_.DrawBitmap(*found.image, ResolveDest(button.GetPos(), spec.dest), source, spec.corner, found.scale);
 }
 
 void ControlPainter::DrawProgress(const CProgressUI& progress) {

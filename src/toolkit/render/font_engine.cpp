@@ -49,6 +49,12 @@ struct GlyphKeyHash {
 
 }  // namespace
 
+FontSpec ScaledFont(const FontSpec& font, int scale) {
+  FontSpec scaled = font;
+  if (scale > 1) scaled.size = PixelSize(font) * scale;
+  return scaled;
+}
+
 struct FontEngine::Impl {
   FT_Library library = nullptr;
   std::map<std::pair<std::string, int>, FT_Face> opened;  // null when the file failed to open

@@ -38,6 +38,9 @@ struct GlyphImage {
   std::vector<std::uint8_t> coverage;  // width * rows
 };
 
+// The font `scale` times larger (its size as drawn, times the scale).
+FontSpec ScaledFont(const FontSpec& font, int scale);
+
 class FontEngine : public ITextMeasurer {
  public:
   FontEngine();

@@ -42,13 +42,17 @@ RECT ResolveSource(const RECT& source, int image_width, int image_height) {
   return Intersect(source, whole);
 }
 
-std::vector<GridPart> NineGrid(const RECT& dest, const RECT& source, const RECT& corner) {
+std::vector<GridPart> NineGrid(const RECT& dest, const RECT& source, const RECT& corner, int dest_scale,
+                               int source_scale) {
   std::vector<GridPart> parts;
   if (IsEmptyRect(dest) || IsEmptyRect(source)) return parts;
   int sl = corner.left, sr = corner.right, st = corner.top, sb = corner.bottom;
   FitBorders(source.Width(), sl, sr);
   FitBorders(source.Height(), st, sb);
-  int dl = sl, dr = sr, dt = st, db = sb;
+  const auto to_dest = [&](int border) {
+    return static_cast<int>(static_cast<long long>(border) * std::max(dest_scale, 1) / std::max(source_scale, 1));
+  };
+  int dl = to_dest(sl), dr = to_dest(sr), dt = to_dest(st), db = to_dest(sb);
   FitBorders(dest.Width(), dl, dr);
   FitBorders(dest.Height(), dt, db);
   const int sx[4] = {source.left, source.left + sl, source.right - sr, source.right};

@@ -36,7 +36,9 @@ struct GridPart {
 };
 // The nine-grid: borders of the corner widths drawn unscaled, the middle stretched. Borders are
 // narrowed when source or destination is too small to hold both sides. Empty parts are left out;
-// without a corner the result is one part.
-std::vector<GridPart> NineGrid(const RECT& dest, const RECT& source, const RECT& corner);
+// without a corner the result is one part. The borders are drawn dest_scale / source_scale times
+// their width in the source (an image drawn for another scale than the destination's).
+std::vector<GridPart> NineGrid(const RECT& dest, const RECT& source, const RECT& corner, int dest_scale = 1,
+                               int source_scale = 1);
 
 }  // namespace toolkit

@@ -56,9 +56,24 @@ std::uint32_t ScaleAlpha(std::uint32_t premultiplied, std::uint32_t coverage) {
   return out;
 }
 
+// Device coordinates stay well inside int however large the scale.
+int Scaled(long long value, int scale) {
+  return static_cast<int>(std::clamp<long long>(value * scale, -(1LL << 30), 1LL << 30));
+}
+
+RECT ScaleRect(const RECT& r, int scale) {
+  return RECT{Scaled(r.left, scale), Scaled(r.top, scale), Scaled(r.right, scale), Scaled(r.bottom, scale)};
+}
+
+// Rounded towards negative infinity, for coordinates left of the origin.
+int FloorDiv(int value, int by) { return value >= 0 ? value / by : -((-value + by - 1) / by); }
+
 }  // namespace
 
-Painter::Painter(Bitmap& target) : target_(target) { state_.clip = RECT{0, 0, target.width(), target.height()}; }
+Painter::Painter(Bitmap& target, int scale) : target_(target) {
+  state_.clip = RECT{0, 0, target.width(), target.height()};
+  state_.scale = std::max(scale, 1);
+}
 
 void Painter::Save() { saved_.push_back(state_); }
 
@@ -77,11 +92,19 @@ void Painter::ClipTo(const RECT& rect) { state_.clip = Intersect(state_.clip, To
 
 RECT Painter::ClipRect() const {
   const RECT& c = state_.clip;
-  return RECT{c.left - state_.dx, c.top - state_.dy, c.right - state_.dx, c.bottom - state_.dy};
+  const int s = state_.scale;
+  // Every unit that the clip touches, partly or wholly.
+  return RECT{FloorDiv(c.left, s) - state_.dx, FloorDiv(c.top, s) - state_.dy, -FloorDiv(-c.right, s) - state_.dx,
+              -FloorDiv(-c.bottom, s) - state_.dy};
 }
 
-RECT Painter::ToDevice(const RECT& r) const {
-  return RECT{r.left + state_.dx, r.top + state_.dy, r.right + state_.dx, r.bottom + state_.dy};
+RECT Painter::ToDevice(const RECT& r) const { return ToDeviceOf(state_, r); }
+
+RECT Painter::ToDeviceOf(const State& state, const RECT& r) {
+  const int s = state.scale;
+  return RECT{Scaled(static_cast<long long>(r.left) + state.dx, s), Scaled(static_cast<long long>(r.top) + state.dy, s),
+              Scaled(static_cast<long long>(r.right) + state.dx, s),
+              Scaled(static_cast<long long>(r.bottom) + state.dy, s)};
 }
 
 void Painter::FillRect(const RECT& rect, std::uint32_t argb) {
@@ -94,9 +117,13 @@ void Painter::FillRect(const RECT& rect, std::uint32_t argb) {
   }
 }
 
-void Painter::DrawBitmap(const Bitmap& image, const RECT& dest, const RECT& source, const RECT& corner) {
-  const RECT src = ResolveSource(source, image.width(), image.height());
-  for (const GridPart& part : NineGrid(ToDevice(dest), src, corner)) DrawScaled(image, part.dest, part.source);
+void Painter::DrawBitmap(const Bitmap& image, const RECT& dest, const RECT& source, const RECT& corner,
+                         int image_scale) {
+  image_scale = std::max(image_scale, 1);
+  const RECT src = ResolveSource(ScaleRect(source, image_scale), image.width(), image.height());
+  for (const GridPart& part :
+       NineGrid(ToDevice(dest), src, ScaleRect(corner, image_scale), state_.scale, image_scale))
+    DrawScaled(image, part.dest, part.source);
 }
 
 void Painter::DrawScaled(const Bitmap& image, const RECT& dest, const RECT& source) {
@@ -120,14 +147,23 @@ void Painter::DrawScaled(const Bitmap& image, const RECT& dest, const RECT& sour
 
 void Painter::DrawImage(ImageCache& images, const RECT& control, const ImageParams& params) {
   if (params.file.empty()) return;
-  const Bitmap* image = images.Get(params.file, params.has_mask ? std::optional(params.mask) : std::nullopt);
-  if (image == nullptr) return;
-  DrawBitmap(*image, ResolveDest(control, params.dest), params.source, params.corner);
+  const ScaledImage found =
+      images.GetForScale(params.file, params.has_mask ? std::optional(params.mask) : std::nullopt, state_.scale);
+  if (found.image == nullptr) return;
+  DrawBitmap(*found.image, ResolveDest(control, params.dest), params.source, params.corner, found.scale);
 }
 
 void Painter::DrawText(FontEngine& fonts, const RECT& rect, const FontSpec& font, std::string_view utf8,
                        std::uint32_t argb, const TextFormat& format) {
   if (IsEmptyRect(rect) || utf8.empty() || (argb >> 24) == 0) return;
+  if (state_.scale != 1) {
+    // Laid out anew in bitmap pixels with the larger font, so that glyphs are rendered at that size.
+    Save();
+    state_ = State{0, 0, state_.clip, 1};
+    DrawText(fonts, ToDeviceOf(saved_.back(), rect), ScaledFont(font, saved_.back().scale), utf8, argb, format);
+    Restore();
+    return;
+  }
   const AdvanceFn advance = fonts.AdvanceOf(font);
   const FontMetrics metrics = fonts.Metrics(font);
   const int width = rect.Width();

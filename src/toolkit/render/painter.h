@@ -2,6 +2,10 @@
 // Draws into a Bitmap. A small state stack holds the clip rectangle and the translation; every
 // coordinate given to a drawing call is in the current (translated) coordinates, and nothing is
 // ever drawn outside the current clip. Colours are straight ARGB (0xAARRGGBB).
+//
+// A painter made with a scale draws every coordinate unit as that many pixels of the bitmap: text in
+// fonts that many times larger, images from the pictures drawn for that scale when there are some
+// (else stretched), nine-grid borders that many times wider.
 
 #include <cstdint>
 #include <string_view>
@@ -27,7 +31,8 @@ struct TextFormat {
 
 class Painter {
  public:
-  explicit Painter(Bitmap& target);
+  explicit Painter(Bitmap& target, int scale = 1);
+  int scale() const { return state_.scale; }
 
   void Save();
   // Returns to the state of the matching Save(); without one, nothing happens.
@@ -39,8 +44,10 @@ class Painter {
 
   void FillRect(const RECT& rect, std::uint32_t argb);
   // Stretches `source` of the image over `dest` (bilinear, alpha-blended); with a corner, as a
-  // nine-grid whose borders keep their size.
-  void DrawBitmap(const Bitmap& image, const RECT& dest, const RECT& source, const RECT& corner = {});
+  // nine-grid whose borders keep their size. Source and corner are in units of an image drawn for
+  // scale 1; `image_scale` is the scale the image was drawn for.
+  void DrawBitmap(const Bitmap& image, const RECT& dest, const RECT& source, const RECT& corner = {},
+                  int image_scale = 1);
   // An image reference of a control; a missing or undecodable image draws nothing.
   void DrawImage(ImageCache& images, const RECT& control, const ImageParams& params);
   void DrawText(FontEngine& fonts, const RECT& rect, const FontSpec& font, std::string_view utf8,
@@ -51,9 +58,11 @@ class Painter {
     int dx = 0;
     int dy = 0;
     RECT clip;  // in bitmap coordinates
+    int scale = 1;
   };
 
   RECT ToDevice(const RECT& r) const;
+  static RECT ToDeviceOf(const State& state, const RECT& r);
   void DrawScaled(const Bitmap& image, const RECT& dest, const RECT& source);
   void DrawLine(FontEngine& fonts, const FontSpec& font, std::u32string_view line, int x, int baseline,
                 std::uint32_t argb);

@@ -103,6 +103,11 @@ unsigned long X11Connection::atom(const char* name) {
   return it->second;
 }
 
+std::string X11Connection::Resources() const {
+  const char* resources = XResourceManagerString(display_);
+  return resources ? resources : "";
+}
+
 bool X11Connection::CompositorRunning() {
   const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
   const bool running = XGetSelectionOwner(display_, atom(selection.c_str())) != 0;

@@ -38,6 +38,8 @@ class X11Connection {
   // True when windows have a 32-bit ARGB visual (transparent margins can show what lies behind).
   bool has_alpha() const { return depth_ == 32; }
   unsigned long atom(const char* name);
+  // The server's resource database text (RESOURCE_MANAGER as read at connection time); may be empty.
+  std::string Resources() const;
   // True when the server can shape windows (the Shape extension).
   bool has_shape() const { return has_shape_; }
   // True while a compositing manager runs on the default screen (it owns _NET_WM_CM_S<screen>); only
