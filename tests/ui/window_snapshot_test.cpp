@@ -8,6 +8,7 @@
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/render/png_codec.h"
+#include "support/test_support.h"
 #include "ui/message_box.h"
 #include "ui_fixture.h"
 
@@ -209,6 +210,54 @@ TEST_F(WindowSnapshotTest, MessageBoxButtonsByKind) {
   frame = box->RenderFrame();
   EXPECT_TRUE(IsOrange(At(frame, 15 + 165 + 5, 165 + 10 + 16)));
   EXPECT_FALSE(IsOrange(At(frame, 15 + 100 + 5, 165 + 10 + 16))) << "one button, centred";
+  box->DestroyWindow();
+}
+
+// Rows that hold ink inside a rectangle: the height of the text drawn there.
+int InkHeight(const toolkit::Bitmap& frame, RECT rc) {
+  int top = rc.bottom, bottom = rc.top;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    if (InkIn(frame, {rc.left, y, rc.right, y + 1}) > 0) {
+      top = std::min(top, y);
+      bottom = y + 1;
+    }
+  return std::max(0, bottom - top);
+}
+
+// Pixels neither transparent nor opaque along a row: the soft part of the edges it crosses.
+int PartlyOpaque(const toolkit::Bitmap& frame, int y, int from, int to) {
+  int count = 0;
+  for (int x = from; x < to; ++x) count += At(frame, x, y).a > 0 && At(frame, x, y).a < 255;
+  return count;
+}
+
+TEST_F(WindowSnapshotTest, AtScaleTwoTheBoxIsTwiceAsLargeWithTextAndEdgesDrawnForIt) {
+  MessageBoxW* box = MessageBoxW::CreateBox(0, "检测到软件新版本，是否升级？", "Vantiko助手", 4);
+  const toolkit::Bitmap one = box->RenderFrame();
+  const RECT text = Inner(box->m_pm.FindControl("Lab_Content")->GetPos(), 40);
+  box->DestroyWindow();
+
+  test_support::ScopedEnv scale("GDK_SCALE", "2");
+  box = MessageBoxW::CreateBox(0, "检测到软件新版本，是否升级？", "Vantiko助手", 4);
+  ASSERT_EQ(box->GetScale(), 2);
+  RECT rc;
+  box->GetWindowRect(rc);
+  EXPECT_EQ(rc.Width(), 450) << "the program's units stay those of the layout";
+  const toolkit::Bitmap two = box->RenderFrame();
+  ASSERT_EQ(two.width(), 900);
+  ASSERT_EQ(two.height(), 500);
+  EXPECT_EQ(box->m_pm.FindControl("Lab_Content")->GetPos(), Inner(text, -40)) << "the same layout";
+
+  const int text_one = InkHeight(one, text);
+  ASSERT_GT(text_one, 8);
+  EXPECT_NEAR(InkHeight(two, {2 * text.left, 2 * text.top, 2 * text.right, 2 * text.bottom}), 2 * text_one, 2);
+
+  // The panel's side in the middle row is drawn 1:1 from the picture for scale 2: as sharp as at
+  // scale 1 (a stretched picture would blur it over more pixels), and where the picture has it.
+  const toolkit::Bitmap picture = Decode("MsgBox/bk@2x.png");
+  ASSERT_EQ(picture.width(), 740);
+  EXPECT_LE(PartlyOpaque(two, 250, 0, 100), PartlyOpaque(one, 125, 0, 50));
+  for (int x = 0; x < 80; ++x) EXPECT_EQ(two.At(x, 250), picture.At(x, 230)) << x;  // its 40-unit corner
   box->DestroyWindow();
 }
 
