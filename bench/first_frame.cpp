@@ -1,6 +1,8 @@
 // The launcher window's first frame: building "WndLauncher.xml" from the embedded skin, laying it out
-// and painting it, then repainting it after a progress change. Wall time, median of many runs (the
-// very first frame, which also starts the font engine, is shown apart).
+// and painting it, then repainting it after a progress change, and repainting long release notes
+// after one scroll step (the Down key). Wall time, median of many runs (the very first frame, which
+// also starts the font engine, is shown apart), at scale 1 and at scale 2 (four times the pixels)
+// side by side.
 //
 //   bench_first_frame [runs]
 //   valgrind --tool=callgrind --toggle-collect='*FirstFrame*' bench_first_frame 1     instructions of one frame
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/controls/progress.h"
+#include "toolkit/controls/rich_edit.h"
 #include "toolkit/resource/resource_package.h"
 #include "toolkit/text_table.h"
 #include "ui/skin_package.h"
@@ -42,11 +45,50 @@ __attribute__((noinline)) void Repaint(UpdateWindow* window, int value) {
   if (window->RenderFrame().empty()) std::abort();
 }
 
+__attribute__((noinline)) void ScrollStep(UpdateWindow* window) {
+  window->PressKey(VK_DOWN);
+  if (window->RenderFrame().empty()) std::abort();
+}
+
 double Millis(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+struct Figures {
+  double very_first = 0, first = 0, repaint = 0, scroll = 0;
+};
+
+Figures Measure(int runs) {
+  std::vector<double> first, repaint, scroll;
+  for (int i = 0; i < runs; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    UpdateWindow* window = FirstFrame();
+    first.push_back(Millis(std::chrono::steady_clock::now() - start));
+    start = std::chrono::steady_clock::now();
+    Repaint(window, 41 + i % 50);
+    repaint.push_back(Millis(std::chrono::steady_clock::now() - start));
+    window->DestroyWindow();
+  }
+  // Fourteen items of notes, scrolled a line at a time from the top to the end and again.
+  auto* window = new UpdateWindow;
+  window->Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+  std::string notes;
+  for (int i = 1; i <= 14; ++i) notes += std::to_string(i) + ". 改进了下载和安装的稳定性，修复了若干问题\n";
+  auto* edit = static_cast<toolkit::CRichEditUI*>(window->m_pm.FindControl("edt_content"));
+  edit->SetText(notes);
+  edit->SetFocus();
+  window->RenderFrame();
+  for (int i = 0; i < runs; ++i) {
+    if (edit->GetScrollPos() == edit->GetVerticalScrollBar()->GetScrollRange()) window->PressKey(VK_HOME);
+    const auto start = std::chrono::steady_clock::now();
+    ScrollStep(window);
+    scroll.push_back(Millis(std::chrono::steady_clock::now() - start));
+  }
+  window->DestroyWindow();
+  return {first.front(), Median(first), Median(repaint), Median(scroll)};
 }
 
 }  // namespace
@@ -58,19 +100,19 @@ int main(int argc, char** argv) {
   toolkit::SetResourceZip(skin.data, skin.size);
   toolkit::LoadTextTable("lan_cn.xml");
 
-  std::vector<double> first, repaint;
-  for (int i = 0; i < runs; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    UpdateWindow* window = FirstFrame();
-    first.push_back(Millis(std::chrono::steady_clock::now() - start));
-    start = std::chrono::steady_clock::now();
-    Repaint(window, 41 + i % 50);
-    repaint.push_back(Millis(std::chrono::steady_clock::now() - start));
-    window->DestroyWindow();
-  }
-  std::printf("first frame, very first (font engine start included): %8.3f ms\n", first.front());
-  std::printf("first frame, median of %d:                           %8.3f ms\n", runs, Median(first));
-  std::printf("repaint after a progress change, median of %d:       %8.3f ms\n", runs, Median(repaint));
-  std::printf("goal: first frame under 10 ms\n");
+  setenv("GDK_SCALE", "1", 1);
+  const Figures one = Measure(runs);
+  setenv("GDK_SCALE", "2", 1);
+  const Figures two = Measure(runs);
+  std::printf("median of %d runs                                   scale 1      scale 2   2 / 1\n", runs);
+  std::printf("first frame, very first (font engine start included): %8.3f ms  %8.3f ms\n", one.very_first,
+              two.very_first);
+  std::printf("first frame:                                        %8.3f ms  %8.3f ms  %5.2f\n", one.first, two.first,
+              two.first / one.first);
+  std::printf("repaint after a progress change:                    %8.3f ms  %8.3f ms  %5.2f\n", one.repaint,
+              two.repaint, two.repaint / one.repaint);
+  std::printf("repaint after a scroll step of the notes:           %8.3f ms  %8.3f ms  %5.2f\n", one.scroll,
+              two.scroll, two.scroll / one.scroll);
+  std::printf("goals: first frame under 10 ms; scale 2 at most 4x scale 1 (the pixels); a scroll step under 2 ms\n");
   return 0;
 }
