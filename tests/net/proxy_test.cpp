@@ -1,0 +1,140 @@
+// libcurl's standard proxy variables apply to every request of the launcher: through a real proxy
+// (tinyproxy) on loopback for http and https, and straight to the server for hosts in no_proxy.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "net/resumable_download.h"
+#include "net/version_check.h"
+#include "support/update_server_process.h"
+
+extern char** environ;
+
+namespace {
+
+using test_support::ReadFile;
+using test_support::ScopedEnv;
+using test_support::TempFolder;
+using test_support::UpdateServerProcess;
+
+bool Connects(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// tinyproxy in the foreground on a loopback port, logging every request it forwards.
+class Tinyproxy {
+ public:
+  explicit Tinyproxy(const TempFolder& dir) : log_(dir / "tinyproxy.log"), port_(FreePort()) {
+    const std::string conf = dir / "tinyproxy.conf";
+    test_support::WriteFile(conf, "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" +
+                                      "LogFile \"" + log_ + "\"\nLogLevel Info\nMaxClients 10\n");
+    std::vector<std::string> args = {"/usr/bin/tinyproxy", "-d", "-c", conf};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (pid_ <= 0 || !test_support::WaitFor([&] { return Connects(port_); }))
+      throw std::runtime_error("tinyproxy did not start");
+  }
+  ~Tinyproxy() {
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // What the proxy logged having forwarded.
+  std::string Log() const { return ReadFile(log_); }
+
+ private:
+  std::string log_;
+  int port_;
+  pid_t pid_ = -1;
+};
+
+class ProxyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::WriteFile(dir_.path() / "answer.json", R"({"code":0,"data":{"VersionCode":"1201"}})");
+    test_support::WriteFile(dir_.path() / "pkg.bin", std::string(100000, 'p'));
+  }
+  std::unique_ptr<UpdateServerProcess> Serve(std::vector<std::string> args = {}) {
+    args.insert(args.end(), {"--answer", dir_ / "answer.json", "--packages", dir_.path().string()});
+    return std::make_unique<UpdateServerProcess>(args);
+  }
+  TempFolder dir_;
+  ScopedEnv no_http_{"http_proxy", nullptr};
+  ScopedEnv no_https_{"https_proxy", nullptr};
+  ScopedEnv no_all_{"all_proxy", nullptr};
+  ScopedEnv no_no_{"no_proxy", nullptr};
+  ScopedEnv no_upper_https_{"HTTPS_PROXY", nullptr};
+  ScopedEnv no_upper_all_{"ALL_PROXY", nullptr};
+  ScopedEnv no_upper_no_{"NO_PROXY", nullptr};
+};
+
+TEST_F(ProxyTest, RequestsGoThroughTheProxyUnlessTheHostIsInNoProxy) {
+  Tinyproxy proxy(dir_);
+  auto server = Serve();
+  const std::string answer_url = server->base_url() + "/softwareVersion/latest";
+  const std::string package_url = server->base_url() + "/packages/pkg.bin";
+  for (const char* no_proxy : {"", "127.0.0.1", "localhost,127.0.0.1"}) {
+    ScopedEnv http("http_proxy", proxy.url().c_str());
+    ScopedEnv bypass("no_proxy", *no_proxy ? no_proxy : nullptr);
+    const std::string before = proxy.Log();
+    std::string text;
+    EXPECT_TRUE(net::RequestLatestVersion(server->base_url(), {}, text)) << no_proxy;
+    EXPECT_EQ(text, R"({"code":0,"data":{"VersionCode":"1201"}})");
+    net::DownloadPolicy policy;
+    EXPECT_EQ(net::DownloadPackage(package_url, dir_ / "download.bin", nullptr, policy, nullptr).outcome,
+              net::DownloadOutcome::kComplete);
+    const std::string seen = proxy.Log().substr(before.size());
+    const bool proxied = *no_proxy == '\0';
+    EXPECT_EQ(seen.find("GET " + answer_url) != std::string::npos, proxied) << no_proxy << "\n" << seen;
+    EXPECT_EQ(seen.find("GET " + package_url) != std::string::npos, proxied) << no_proxy << "\n" << seen;
+  }
+}
+
+TEST_F(ProxyTest, HttpsGoesThroughTheProxyAsATunnelAndStaysVerified) {
+  Tinyproxy proxy(dir_);
+  const std::string cert = dir_ / "cert.pem";
+  auto server = Serve({"--tls", cert});
+  ScopedEnv https("https_proxy", proxy.url().c_str());
+  net::DownloadPolicy policy;
+  policy.transfer.ca_file = cert;
+  const std::string url = "https://127.0.0.1:" + std::to_string(server->port()) + "/packages/pkg.bin";
+  EXPECT_EQ(net::DownloadPackage(url, dir_ / "download.bin", nullptr, policy, nullptr).outcome,
+            net::DownloadOutcome::kComplete);
+  EXPECT_NE(proxy.Log().find("CONNECT 127.0.0.1:" + std::to_string(server->port())), std::string::npos) << proxy.Log();
+}
+
+TEST_F(ProxyTest, AProxyThatCannotBeReachedIsNotSilentlyBypassed) {
+  auto server = Serve();
+  ScopedEnv http("http_proxy", ("http://127.0.0.1:" + std::to_string(FreePort())).c_str());
+  std::string text;
+  EXPECT_FALSE(net::RequestLatestVersion(server->base_url(), {}, text));
+}
+
+}  // namespace
