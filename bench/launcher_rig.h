@@ -222,7 +222,8 @@ struct InstallerScript {
 // root()/answer.json at every request, so the answer may be set after it started.
 class LauncherRig {
  public:
-  LauncherRig() {
+  // server_args: more arguments of the update server (faults).
+  explicit LauncherRig(std::vector<std::string> server_args = {}) {
     std::string pattern = (fs::temp_directory_path() / "vantiko-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
@@ -234,7 +235,7 @@ class LauncherRig {
     fs::copy_file(BinDir() / "VantikoInstaller", root_ / "VantikoInstaller");
     // A message left in the channel by an earlier run must not reach this one.
     platform::SharedMemoryRegion::Unlink(install::kProgressChannelName);
-    StartServer();
+    StartServer(std::move(server_args));
   }
   ~LauncherRig() {
     server_.reset();
@@ -250,6 +251,12 @@ class LauncherRig {
   fs::path peer_log() const { return root_ / "peer.log"; }
   fs::path silence_marker() const { return root_ / "installer-silent"; }
   const std::string& server_url() const { return server_url_; }
+  // The body bytes the update server has streamed so far (its /sent answer); -1 when it cannot be asked.
+  long ServerBytesSent() const {
+    auto curl = Start({"/usr/bin/curl", "-s", "-o", (root_ / "sent.txt").string(), server_url_ + "/sent"}, "curl.out");
+    if (!curl->Wait(std::chrono::seconds(10)) || curl->exit_code() != 0) return -1;
+    return std::atol(ReadFile(root_ / "sent.txt").c_str());
+  }
   std::string LauncherOutput() const { return ReadFile(root_ / "launcher.out"); }
   // What the net helper records when the launcher starts it.
   std::string NetHelperRecord() const { return app_dir().string() + "\n-with\nfloat_i\n"; }
@@ -343,9 +350,10 @@ class LauncherRig {
     return Quoted(root_ / name);
   }
 
-  void StartServer() {
-    server_ = std::make_unique<test_support::UpdateServerProcess>(std::vector<std::string>{
-        "--port", "0", "--answer", (root_ / "answer.json").string(), "--packages", packages_dir().string()});
+  void StartServer(std::vector<std::string> args) {
+    args.insert(args.end(), {"--port", "0", "--answer", (root_ / "answer.json").string(), "--packages",
+                             packages_dir().string()});
+    server_ = std::make_unique<test_support::UpdateServerProcess>(args);
     server_url_ = server_->base_url();
   }
 

@@ -9,6 +9,7 @@
 #include "install/installer_start.h"
 #include "install/local_files.h"
 #include "install/net_helper.h"
+#include "install/partial_download.h"
 #include "install/update_cache.h"
 #include "launcher/launcher.h"
 #include "launcher/newer_release.h"
@@ -92,10 +93,12 @@ void CLauncher::StartClientAndClose() {
 // downloaded, else those of the cached file) and, in a build with a key, the announced signature is
 // the vendor's. The update-info file is removed after every run attempt.
 bool CLauncher::GateAndRun(const net::Digests* downloaded) {
+  // A cached file whose record says that it is still partial is not read only to fail the check.
   const bool pass =
       downloaded != nullptr
           ? install::DigestsPass(*downloaded, version_.HashCode, update_key_, version_.Signature)
           : FileExists(installer_path_) &&
+                !install::PartialOriginFor(partial_record_path_, version_.DownloadURL, version_.HashCode) &&
                 install::VerifyInstaller(installer_path_, version_.HashCode, update_key_, version_.Signature);
   if (!pass) return false;
   RunInstaller();

@@ -37,6 +37,16 @@ constexpr size_t kChunkBytes = 256 * 1024;
 constexpr char kMovedPrefix[] = "/moved";
 constexpr char kPackagesPrefix[] = "/packages/";
 constexpr char kHopsPrefix[] = "/hops/";
+// Answers the number of body bytes streamed so far, for benchmarks that count what a client fetched.
+constexpr char kSentPath[] = "/sent";
+
+std::atomic<uint64_t> g_body_bytes_sent{0};
+
+bool WriteCounted(httplib::DataSink& sink, const char* data, size_t length) {
+  if (!sink.write(data, length)) return false;
+  g_body_bytes_sent += length;
+  return true;
+}
 // The slow mode trickles kSlowBytes every kSlowPause: 400 bytes per second.
 constexpr size_t kSlowBytes = 100;
 constexpr auto kSlowPause = std::chrono::milliseconds(250);
@@ -158,7 +168,7 @@ void Stream(httplib::Response& res, const Body& body, size_t first, size_t lengt
                                length = std::min(length, kSlowBytes);
                              }
                              const size_t n = body.Read(first + offset, buffer->data(), length);
-                             return n > 0 && sink.write(buffer->data(), n);
+                             return n > 0 && WriteCounted(sink, buffer->data(), n);
                            });
 }
 
@@ -185,7 +195,7 @@ void StreamWithoutLength(httplib::Response& res, const Body& body) {
       sink.done();
       return true;
     }
-    return sink.write(buffer->data(), n);
+    return WriteCounted(sink, buffer->data(), n);
   });
 }
 
@@ -238,6 +248,7 @@ void HandleGet(Server& server, const httplib::Request& req, httplib::Response& r
     const std::string range = req.get_header_value("Range");
     AppendLine(options.request_log, req.path + " " + (range.empty() ? "-" : range) + "\n");
   }
+  if (req.path == kSentPath) return res.set_content(std::to_string(g_body_bytes_sent.load()), "text/plain");
   size_t index = 0;
   const Fault* fault = FaultFor(options, req.path, &index);
   long hops_left = 0;

@@ -8,6 +8,7 @@ const char kServerUsage[] =
     "                     [--log FILE] [--tls CERT] [--fault MODE[=N][:PATH]]...\n"
     "  GET  /softwareVersion/latest   answers FILE\n"
     "  GET  /packages/NAME            streams DIR/NAME\n"
+    "  GET  /sent                     the body bytes streamed so far\n"
     "  POST /statistics/create        appends the body as one line to FILE\n"
     "  Packages honour \"Range: bytes=A-[B]\" (206 with Content-Range, 416 past the end) and If-Range\n"
     "  against their ETag.\n"
