@@ -1,5 +1,6 @@
 #include "stats/statistics_report.h"
 
+#include "net/json_string.h"
 #include "net/server_address.h"
 #include "net/libcurl_transfer.h"
 #include "stats/system_identity.h"
@@ -13,7 +14,7 @@ Utils::FormFields BuildStatisticsFields(const std::string& fail_reason, const st
       {"version_code", version},
       {"operation_type", "2"},
       {"content", "update"},
-      {"system_info", "{\"os\":\"" + os_name + "\"}"},
+      {"system_info", "{\"os\":" + net::JsonStringLiteral(os_name) + "}"},
       {"result", "false"},
       {"fail_reason", fail_reason},
       {"category", "1"},

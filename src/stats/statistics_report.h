@@ -9,7 +9,8 @@
 
 namespace stats {
 
-// The ten fields of a report; system_info is {"os":"<os_name>"}.
+// The ten fields of a report; system_info is the JSON object {"os":"<os_name>"}, valid whatever the
+// name holds.
 Utils::FormFields BuildStatisticsFields(const std::string& fail_reason, const std::string& source,
                                         const std::string& version, const std::string& os_name,
                                         const std::string& mac);

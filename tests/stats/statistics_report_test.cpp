@@ -1,5 +1,7 @@
 #include "stats/statistics_report.h"
 
+#include "net/rapidjson_assert.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,6 +48,43 @@ TEST(StatisticsFields, TenFieldsInKeyOrderOnTheWire) {
   EXPECT_EQ(Utils::BuildFormBody(stats::BuildStatisticsFields("", "update", "", "", "0")),
             "category=1&content=update&fail_reason=&mac=0&operation_type=2&result=false&source=update&"
             "system_info=%7B%22os%22%3A%22%22%7D&user_id=&version_code=");
+}
+
+// The system_info field of a report for the operating system name, parsed as the server would parse
+// it (a JSON text must be UTF-8). The name it carries, or the parse error.
+std::string OsOfSystemInfo(const std::string& os_name) {
+  for (const auto& [key, value] : stats::BuildStatisticsFields("", "update", "", os_name, "0")) {
+    if (key != "system_info") continue;
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseValidateEncodingFlag>(value.c_str(), value.size());
+    if (document.HasParseError()) return std::string("parse error: ") + rapidjson::GetParseError_En(document.GetParseError());
+    if (!document.IsObject() || document.MemberCount() != 1 || !document.HasMember("os") || !document["os"].IsString())
+      return "not {\"os\": string}: " + value;
+    return std::string(document["os"].GetString(), document["os"].GetStringLength());
+  }
+  return "no system_info";
+}
+
+TEST(StatisticsFields, SystemInfoIsValidJsonWhateverTheNameHolds) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  const struct {
+    std::string name;
+    std::string expected;
+  } cases[] = {
+      {"Debian GNU/Linux 12 (bookworm)", "Debian GNU/Linux 12 (bookworm)"},
+      {"未知操作系统", "未知操作系统"},
+      {"say \"hi\"", "say \"hi\""},
+      {"a\\b\\", "a\\b\\"},
+      {"\"}", "\"}"},
+      {"tab\there\nline\r\x01\x1f\x7f", "tab\there\nline\r\x01\x1f\x7f"},
+      {std::string("nul\0inside", 11), std::string("nul\0inside", 11)},
+      // Bytes outside UTF-8 become U+FFFD one by one; the valid text around them stays.
+      {"bad \xff byte", "bad " + replacement + " byte"},
+      {"cut \xE4\xB8", "cut " + replacement + replacement},
+      {"surrogate \xED\xA0\x80 end", "surrogate " + replacement + replacement + replacement + " end"},
+      {"overlong \xC0\xAF", "overlong " + replacement + replacement},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OsOfSystemInfo(c.name), c.expected) << c.name;
 }
 
 class StatisticsReportTest : public ::testing::Test {
