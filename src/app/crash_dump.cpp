@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "app/dump_file_name.h"
+#include "app/support_files.h"
 #include "app/minidump_writer.h"
 #include "install/local_files.h"
 
@@ -87,7 +88,7 @@ void OnCrashSignal(int signal, siginfo_t* info, void* context) {
 
 }  // namespace
 
-void InstallCrashDumpHandler() { InstallCrashDumpHandler(install::GetModuleDir() + "CrashRpt/"); }
+void InstallCrashDumpHandler() { InstallCrashDumpHandler(CrashDumpDir(install::GetModuleDir(), LauncherStateDir())); }
 
 void InstallCrashDumpHandler(const std::string& dump_dir) {
   if (g_setup.writer != nullptr || dump_dir.empty() || dump_dir.size() + 1 > PATH_MAX) return;

@@ -13,11 +13,13 @@
 #include "app/copy_data_window.h"
 #include "app/crash_dump.h"
 #include "app/shortcuts.h"
+#include "app/support_files.h"
 #include "app/update_public_key.h"
 #include "install/names.h"
 #include "launcher/launcher.h"
 #include "launcher/run_request.h"
 #include "platform/copy_data.h"
+#include "platform/diagnostics.h"
 #include "platform/instance_lock.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/resource/resource_package.h"
@@ -37,7 +39,10 @@ void AskRunningLauncherToRun() {
 }  // namespace
 
 int main() {
+  // Before the instance lock, so that the log also shows starts that found a launcher running.
+  app::StartSupportLog();
   if (platform::AcquireInstanceLock(kInstanceLockName) == platform::InstanceLockResult::kAlreadyRunning) {
+    platform::WriteDiagnosticsLog("another launcher runs: asked it to start the client");
     AskRunningLauncherToRun();
     return 0;
   }

@@ -26,6 +26,19 @@ std::string_view EnvValue(const char* name) {
   return value ? std::string_view(value) : std::string_view();
 }
 
+// A base folder of the freedesktop rules: the variable's value, else the folder under $HOME; no trailing
+// "/". The rules ignore a relative value, as if it were not set.
+std::string XdgBaseDir(const char* variable, std::string_view under_home) {
+  std::string dir(EnvValue(variable));
+  if (dir.empty() || dir.front() != '/') {
+    std::string_view home = EnvValue("HOME");
+    if (home.empty()) return std::string();
+    dir = std::string(home) + "/" + std::string(under_home);
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 }  // namespace
 
 std::string GetModuleDir() {
@@ -51,19 +64,14 @@ std::string GetTempDir() {
 }
 
 std::string GetAppDataDir() {
-  std::string dir(EnvValue("XDG_DATA_HOME"));
-  // The base-directory rules ignore a relative value, as if it were not set.
-  if (dir.empty() || dir.front() != '/') {
-    std::string_view home = EnvValue("HOME");
-    if (home.empty()) return std::string();
-    dir = std::string(home) + "/.local/share";
-  }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  CreateDirectoryTree(dir);
+  std::string dir = XdgBaseDir("XDG_DATA_HOME", ".local/share");
+  if (!dir.empty()) CreateDirectoryTree(dir);
   return dir;
 }
 
-bool CreateDirectoryTree(const std::string& path) {
+std::string GetStateDir() { return XdgBaseDir("XDG_STATE_HOME", ".local/state"); }
+
+bool CreateDirectoryTree(const std::string& path, mode_t mode) {
   // Walks up to the first existing ancestor, then creates the missing folders from the top down. A loop
   // over prefix lengths rather than recursion over copies, so that a path of many separators costs
   // neither stack nor quadratic copying.
@@ -83,7 +91,7 @@ bool CreateDirectoryTree(const std::string& path) {
   // Failures are not examined: a folder that could not be made shows when writing into it fails.
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     prefix[*it] = '\0';
-    ::mkdir(prefix.c_str(), 0777);
+    ::mkdir(prefix.c_str(), mode);
     prefix[*it] = path[*it];
   }
   return true;

@@ -1,6 +1,8 @@
 #pragma once
 // The launcher's local folders and two file helpers.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace install {
@@ -13,8 +15,13 @@ std::string GetTempDir();
 // can be found.
 std::string GetAppDataDir();
 
-// Creates the folder and every missing parent. Always true: failures show later, when writing fails.
-bool CreateDirectoryTree(const std::string& path);
+// $XDG_STATE_HOME, else $HOME/.local/state: what the user should keep but nobody needs to back up (logs,
+// crash dumps). Not created; no trailing "/". Empty when neither can be found.
+std::string GetStateDir();
+
+// Creates the folder and every missing parent with the given mode (less the umask). Always true:
+// failures show later, when writing fails.
+bool CreateDirectoryTree(const std::string& path, mode_t mode = 0777);
 
 // Deletes the file, making up to three attempts one second apart, each failure reported as a diagnostic
 // line. Always true; a file that cannot be deleted stays. The pause is a parameter for tests.

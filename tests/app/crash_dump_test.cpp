@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,12 @@ DumpSummary ReadDump(const fs::path& path) {
   return summary;
 }
 
+struct CrashCase {
+  const char* mode;
+  int signal;
+  const char* function;
+};
+
 class CrashDumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,23 +109,15 @@ class CrashDumpTest : public ::testing::Test {
   fs::path dumps_;
 };
 
-struct CrashCase {
-  const char* mode;
-  int signal;
-  const char* function;
-};
-
 class CrashKindTest : public CrashDumpTest, public ::testing::WithParamInterface<CrashCase> {};
 
-TEST_P(CrashKindTest, LeavesADumpThatLldbReadsAndEndsByTheSignal) {
-  const CrashCase& kind = GetParam();
-  const std::time_t before = std::time(nullptr);
-  const ProgramOutcome outcome = Crash(kind.mode);
-  const std::time_t after = std::time(nullptr);
-
-  ASSERT_TRUE(WIFSIGNALED(outcome.status)) << outcome.status;
+// The program ended by the signal and left one dump in the folder, named by the local time between
+// before and after, whose records and whose reading by lldb show the crashed thread and function.
+void ExpectDump(const ProgramOutcome& outcome, const CrashCase& kind, const fs::path& dumps, const fs::path& probe,
+                std::time_t before, std::time_t after) {
+  ASSERT_TRUE(WIFSIGNALED(outcome.status)) << outcome.status << " " << outcome.output;
   EXPECT_EQ(WTERMSIG(outcome.status), kind.signal);
-  const std::vector<std::string> names = FileNames(dumps_);
+  const std::vector<std::string> names = FileNames(dumps);
   ASSERT_EQ(names.size(), 1u);
   const std::string& name = names[0];
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.dmp)"))) << name;
@@ -126,18 +125,24 @@ TEST_P(CrashKindTest, LeavesADumpThatLldbReadsAndEndsByTheSignal) {
   EXPECT_LE(name, LocalTimeName(after));
 
   const uint32_t crashed_thread = static_cast<uint32_t>(std::stoul(outcome.output));
-  const DumpSummary dump = ReadDump(dumps_ / name);
+  const DumpSummary dump = ReadDump(dumps / name);
   EXPECT_EQ(dump.exception_thread, crashed_thread);
   EXPECT_EQ(dump.exception_code, static_cast<uint32_t>(kind.signal));
   EXPECT_EQ(dump.thread_ids, std::vector<uint32_t>{crashed_thread});
   EXPECT_GT(dump.module_count, 2u);  // the program, libc and the loader at least
 
-  const ProgramOutcome lldb = RunProgram({"lldb", "--batch", "-c", (dumps_ / name).string(), probe_.string(), "-o",
+  const ProgramOutcome lldb = RunProgram({"lldb", "--batch", "-c", (dumps / name).string(), probe.string(), "-o",
                             "thread list", "-o", "bt 20"});
   EXPECT_NE(lldb.output.find("tid = " + std::to_string(crashed_thread)), std::string::npos) << lldb.output;
   EXPECT_NE(lldb.output.find(std::string("stop reason = signal SIG") + ::sigabbrev_np(kind.signal)), std::string::npos)
       << lldb.output;
   EXPECT_NE(lldb.output.find(std::string("crash probe`") + kind.function), std::string::npos) << lldb.output;
+}
+
+TEST_P(CrashKindTest, LeavesADumpThatLldbReadsAndEndsByTheSignal) {
+  const std::time_t before = std::time(nullptr);
+  const ProgramOutcome outcome = Crash(GetParam().mode);
+  ExpectDump(outcome, GetParam(), dumps_, probe_, before, std::time(nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashKindTest,
@@ -181,6 +186,30 @@ TEST_F(CrashDumpTest, MissingParentsOfTheFolderAreMade) {
   const ProgramOutcome outcome = RunProgram({probe_.string(), "abort", nested.string()});
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
   EXPECT_EQ(FileNames(nested).size(), 1u);
+}
+
+// Installed where its user cannot write (a package in /opt), the program keeps its dumps in the user's
+// state folder. Run as an account other than root, which could write anywhere.
+TEST_F(CrashDumpTest, AReadOnlyProgramFolderLeavesTheDumpInTheStateFolder) {
+  const fs::path state = folder_ / "state";
+  fs::create_directory(state);
+  std::vector<std::string> run = {"env", "XDG_STATE_HOME=" + state.string(), probe_.string(), "null"};
+  if (::geteuid() == 0) {
+    // The test's folder is private to root: the other account may pass through it and own the state.
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ASSERT_EQ(::chown(state.c_str(), 65534, 65534), 0);
+    run.insert(run.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::remove);
+  const std::time_t before = std::time(nullptr);
+  const ProgramOutcome outcome = RunProgram(run);
+  const std::time_t after = std::time(nullptr);
+  fs::permissions(folder_, fs::perms::owner_write, fs::perm_options::add);
+
+  EXPECT_FALSE(fs::exists(dumps_));
+  ExpectDump(outcome, CrashCase{"null", SIGSEGV, "CrashOnNullWrite"}, state / "vantiko" / "CrashRpt", probe_, before,
+             after);
+  EXPECT_EQ(fs::status(state / "vantiko").permissions(), fs::perms::owner_all);
 }
 
 TEST_F(CrashDumpTest, ThreadsCrashingTogetherLeaveOneDump) {

@@ -1,6 +1,7 @@
 // Crashes on purpose, in the way its first argument names, after installing the crash dump handler
-// (dumps beside this program, or into the folder given as second argument). Prints the id of the
-// thread that is about to crash, so that tests can look for it in the dump.
+// (dumps beside this program, or in the state folder when it cannot write there, or into the folder
+// given as second argument). Prints the id of the thread that is about to crash, so that tests can
+// look for it in the dump.
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -66,6 +66,22 @@ TEST_F(LocalFilesTest, AppDataDirIsCreatedFromXdgDataHomeOrHome) {
   EXPECT_EQ(install::GetAppDataDir(), "");
 }
 
+TEST(LocalFolders, StateDirFollowsXdgStateHomeOrHomeWithoutMakingIt) {
+  struct Case {
+    std::optional<std::string> xdg;
+    std::optional<std::string> home;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"/s/state/", "/h", "/s/state"}, Case{std::nullopt, "/h", "/h/.local/state"},
+                        Case{"", "/h", "/h/.local/state"}, Case{"relative", "/h", "/h/.local/state"},
+                        Case{std::nullopt, std::nullopt, ""}}) {
+    ScopedEnv xdg("XDG_STATE_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
+    EXPECT_EQ(install::GetStateDir(), c.expected) << c.xdg.value_or("(unset)");
+  }
+  EXPECT_FALSE(fs::exists("/h"));
+}
+
 TEST_F(LocalFilesTest, CreateDirectoryTreeMakesEveryMissingParent) {
   EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/a/b/c"));
   EXPECT_TRUE(fs::is_directory(root_ + "/a/b/c"));
@@ -75,6 +91,9 @@ TEST_F(LocalFilesTest, CreateDirectoryTreeMakesEveryMissingParent) {
   // Existing folder and the empty path: nothing to do, still true.
   EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/a/b/c"));
   EXPECT_TRUE(install::CreateDirectoryTree(""));
+  // A private tree: every folder made gets the mode.
+  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/p/q", 0700));
+  for (const char* made : {"/p", "/p/q"}) EXPECT_EQ(fs::status(root_ + made).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(LocalFilesTest, CreateDirectoryTreeReportsTrueWhenItCannotCreate) {

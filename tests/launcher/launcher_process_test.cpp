@@ -91,6 +91,14 @@ TEST_F(LauncherProcessTest, ASecondStartAsksTheFirstToStartTheClientAgain) {
   EXPECT_EQ(second->Wait(10s), 0);
   EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
   EXPECT_TRUE(first->Running());
+  // Both starts are in the support log, each under its own process id.
+  const std::string log = sandbox_.SupportLog();
+  const std::string started = "] VantikoLauncher 1.2.0.0 started in " + sandbox_.app_dir().string() + "/\n";
+  EXPECT_NE(log.find("[" + std::to_string(first->pid()) + started), std::string::npos) << log;
+  EXPECT_NE(log.find("[" + std::to_string(second->pid()) + started), std::string::npos) << log;
+  EXPECT_NE(log.find("[" + std::to_string(second->pid()) + "] another launcher runs: asked it to start the client\n"),
+            std::string::npos)
+      << log;
 }
 
 // The launcher built with the tests' signing key.
@@ -166,6 +174,7 @@ TEST_P(LauncherClientTest, RunningClientIsStoppedBeforeTheUpdate) {
   EXPECT_NE(sandbox_.LauncherOutput().find("找到进程: VantikoClient"), std::string::npos);
   // The download reported its progress (the server announces the size) up to its end.
   EXPECT_NE(sandbox_.LauncherOutput().find("----P 100\n"), std::string::npos) << sandbox_.LauncherOutput();
+  EXPECT_NE(sandbox_.SupportLog().find("] ----P 100\n"), std::string::npos) << sandbox_.SupportLog();
   EXPECT_NE(sandbox_.PeerLog().find("VantikoLauncher\n0\n1\n"), std::string::npos);
 }
 

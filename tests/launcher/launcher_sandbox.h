@@ -235,6 +235,8 @@ class Sandbox {
     return ranges;
   }
   std::string LauncherOutput() const { return ReadFile(launcher_output()); }
+  // The launcher's log for support, in the state folder under the sandbox's HOME.
+  std::string SupportLog() const { return ReadFile(root_ / ".local/state/vantiko/launcher.log"); }
 
  private:
   fs::path root_;
