@@ -3,11 +3,14 @@
 // writes WndUpdate/, MsgBox/ and Common/ images and scrollbar.png into the folder (the sub-folders are
 // created), each also drawn at twice the size for high-density screens, named with "@2x" before the
 // extension.
+//   skin_images --icons <hicolor folder> <name>
+// writes the application icon, the window icon's picture, at the theme's sizes (app_icon.h).
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "app_icon.h"
 #include "canvas.h"
 
 namespace {
@@ -41,11 +44,7 @@ Canvas LauncherBackground() {
 
 Canvas StatusIcon() {
   Canvas c(32, 27);
-  c.Fill(Circle(13.5f, 13.5f, 12.5f), kOrange);
-  // A white arrow pointing down into a tray: the update being fetched.
-  c.Fill(Segment(13.5f, 6.5f, 13.5f, 15.5f, 1.5f), kWhite);
-  c.Fill(Triangle(8.5f, 13.0f, 18.5f, 13.0f, 13.5f, 18.5f), kWhite);
-  c.Fill(Segment(8.0f, 20.0f, 19.0f, 20.0f, 1.2f), kWhite);
+  DrawUpdateMark(c, 0, 0, 27);
   return c;
 }
 
@@ -151,8 +150,9 @@ bool WriteSkinImages(const std::filesystem::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--icons") return WriteApplicationIcons(argv[2], argv[3]) ? 0 : 1;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: skin_images <skin folder>\n");
+    std::fprintf(stderr, "usage: skin_images <skin folder> | --icons <hicolor folder> <name>\n");
     return 2;
   }
   std::filesystem::path root = argv[1];
