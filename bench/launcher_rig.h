@@ -227,6 +227,7 @@ class LauncherRig {
     std::string pattern = (fs::temp_directory_path() / "vantiko-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
+    app_dir_ = root_ / "app";
     for (const char* dir : {"app", "tmp", "run", "data", "packages"})
       fs::create_directory(root_ / dir);
     fs::permissions(root_ / "run", fs::perms::owner_all);
@@ -246,7 +247,13 @@ class LauncherRig {
   LauncherRig& operator=(const LauncherRig&) = delete;
 
   const fs::path& root() const { return root_; }
-  fs::path app_dir() const { return root_ / "app"; }
+  // The launcher folder: the rig's "app" copy of the build tree's launcher unless another was chosen.
+  const fs::path& app_dir() const { return app_dir_; }
+  // Runs the launcher of another folder (an installed package's), beside which the net helper is put.
+  void UseLauncherFolder(const fs::path& folder) {
+    fs::copy_file(BinDir() / "Vantiko Net Helper", folder / "Vantiko Net Helper", fs::copy_options::skip_existing);
+    app_dir_ = folder;
+  }
   fs::path packages_dir() const { return root_ / "packages"; }
   fs::path peer_log() const { return root_ / "peer.log"; }
   fs::path silence_marker() const { return root_ / "installer-silent"; }
@@ -358,6 +365,7 @@ class LauncherRig {
   }
 
   fs::path root_;
+  fs::path app_dir_;
   std::unique_ptr<test_support::UpdateServerProcess> server_;
   std::string server_url_;
 };

@@ -3,7 +3,12 @@
 // side by side with the curl command-line tool fetching the same version answer in the same run. The two
 // alternate, after one unmeasured round each. Goal: the launcher takes at most twice curl's time.
 //
-//   bench_startup [runs]
+//   bench_startup [runs] [package.deb]
+//
+// With a package (scripts/package makes it), the launcher installed from it (unpacked into the rig,
+// the net helper put beside it, as the client's installer would) takes its turn in every round too,
+// and the sizes of the package and of its launcher are printed beside the build tree's. Goal: the
+// installed launcher starts no slower than the build tree's.
 //
 // To see where the time goes, run the launcher the same way under perf record -g, strace -f -c or
 // valgrind --tool=callgrind, and LD_DEBUG=statistics for the dynamic loader's share.
@@ -58,23 +63,79 @@ void PrintRow(const char* what, const launcher_rig::Summary& s) {
   std::printf("  %-46s %9.2f ms %9.2f ms\n", what, s.median, s.min);
 }
 
+double KiB(uintmax_t bytes) { return static_cast<double>(bytes) / 1024; }
+
+uintmax_t FolderBytes(const std::filesystem::path& folder) {
+  uintmax_t total = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) total += entry.file_size();
+  return total;
+}
+
+// Unpacks the package into the rig; the launcher folder it installs, or empty when it cannot.
+std::filesystem::path Unpack(const LauncherRig& rig, const std::string& package) {
+  const std::filesystem::path root = rig.root() / "installed";
+  auto unpack = rig.Start({"/usr/bin/dpkg-deb", "-x", package, root.string()}, "dpkg-deb.out");
+  if (!unpack->Wait(std::chrono::seconds(60)) || unpack->exit_code() != 0) return {};
+  return root / "opt/vantiko";
+}
+
+void PrintSizes(const std::string& package, const std::filesystem::path& installed, uintmax_t installed_bytes) {
+  const std::filesystem::path built = launcher_rig::BinDir() / "VantikoLauncher";
+  std::printf("sizes                                             package  build tree\n");
+  std::printf("  %-42s %8.1f KiB %8.1f KiB\n", "launcher executable",
+              KiB(std::filesystem::file_size(installed / "VantikoLauncher")), KiB(std::filesystem::file_size(built)));
+  std::printf("  %-42s %8.1f KiB\n", "package file (.deb)", KiB(std::filesystem::file_size(package)));
+  std::printf("  %-42s %8.1f KiB\n", "all installed files",
+              KiB(installed_bytes));
+}
+
+bool Failed(int round, const LauncherRun& run, const LauncherRig& rig) {
+  if (run.exit_code == 0 && run.helper_ms >= 0) return false;
+  std::fprintf(stderr, "run %d of %s failed (launcher %.1f ms, helper %.1f ms)\n%s", round, rig.app_dir().c_str(),
+               run.ended_ms, run.helper_ms, rig.LauncherOutput().c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const std::string package = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
   if (!launcher_rig::ReadyToRun("bench_startup")) return 2;
   LauncherRig rig;
   rig.SetAnswer("1200", "none", "00000000000000000000000000000000", false);
+  const std::filesystem::path build_tree_folder = rig.app_dir();
+  std::filesystem::path installed_folder;
+  uintmax_t installed_bytes = 0;
+  if (!package.empty()) {
+    installed_folder = Unpack(rig, package);
+    if (installed_folder.empty()) {
+      std::fprintf(stderr, "cannot unpack %s\n", package.c_str());
+      return 1;
+    }
+    installed_bytes = FolderBytes(rig.root() / "installed");
+    rig.UseLauncherFolder(installed_folder);
+    StartOnce(rig);
+    rig.UseLauncherFolder(build_tree_folder);
+  }
 
   StartOnce(rig);
   CurlOnce(rig);
-  std::vector<double> whole, ended, curl;
+  std::vector<double> whole, ended, curl, installed;
   for (int i = 0; i < runs; ++i) {
     const LauncherRun run = StartOnce(rig);
+    if (Failed(i, run, rig)) return 1;
+    if (!package.empty()) {
+      rig.UseLauncherFolder(installed_folder);
+      const LauncherRun installed_run = StartOnce(rig);
+      rig.UseLauncherFolder(build_tree_folder);
+      if (Failed(i, installed_run, rig)) return 1;
+      installed.push_back(std::max(installed_run.ended_ms, installed_run.helper_ms));
+    }
     const double fetch = CurlOnce(rig);
-    if (run.exit_code != 0 || run.helper_ms < 0 || fetch < 0) {
-      std::fprintf(stderr, "run %d failed (launcher %.1f ms, helper %.1f ms, curl %.1f ms)\n%s", i, run.ended_ms,
-                   run.helper_ms, fetch, rig.LauncherOutput().c_str());
+    if (fetch < 0) {
+      std::fprintf(stderr, "run %d: curl failed\n", i);
       return 1;
     }
     whole.push_back(std::max(run.ended_ms, run.helper_ms));
@@ -86,9 +147,16 @@ int main(int argc, char** argv) {
   std::printf("no newer version, update server on loopback, %d runs each     median        min\n", runs);
   PrintRow("launcher: net helper started, launcher ended", launcher);
   PrintRow("  launcher ended (alone)", launcher_rig::Summarise(ended));
+  if (!package.empty()) PrintRow("installed from the package (/opt/vantiko)", launcher_rig::Summarise(installed));
   PrintRow("curl -s <server>/softwareVersion/latest", fetch);
   std::printf("  launcher / curl: %.2fx (median), %.2fx (min)\n", launcher.median / fetch.median,
               launcher.min / fetch.min);
   std::printf("goal: the launcher takes at most 2x curl's time\n");
+  if (!package.empty()) {
+    const launcher_rig::Summary from_package = launcher_rig::Summarise(installed);
+    std::printf("  installed / build tree: %.2fx (median), %.2fx (min); goal: no slower\n",
+                from_package.median / launcher.median, from_package.min / launcher.min);
+    PrintSizes(package, installed_folder, installed_bytes);
+  }
   return 0;
 }
