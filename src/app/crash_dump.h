@@ -3,7 +3,8 @@
 // (SIGABRT), a minidump of the process is written into "CrashRpt/" beside the launcher (in the state
 // folder when the launcher folder cannot be written, see support_files.h), named by the local time
 // ("%Y-%m-%d %H-%M-%S.dmp"; a second crash in the same second replaces the file), and the process then
-// ends by that same signal, so its exit status still tells what happened. Nothing is shown or printed. A folder or file that cannot be made means no dump; the process ends all the same.
+// ends by that same signal, so its exit status still tells what happened. Nothing is shown or printed.
+// A folder or file that cannot be made means no dump; the process ends all the same.
 
 #include <string>
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,24 +46,27 @@ TEST(PackageContents, InstallsTheLauncherEntryIconsAndMetadataThatTheCheckersAcc
     const std::string side = std::to_string(size);
     expected.push_back("usr/share/icons/hicolor/" + side + "x" + side + "/apps/com.vantiko.Launcher.png");
   }
-  expected.insert(expected.end(), {"usr/share/doc/vantiko-launcher/changelog.gz", "usr/share/doc/vantiko-launcher/copyright",
-                                   "usr/share/lintian/overrides/vantiko-launcher",
-                                   "usr/share/metainfo/com.vantiko.Launcher.metainfo.xml"});
+  expected.insert(expected.end(),
+                  {"usr/share/doc/vantiko-launcher/changelog.gz", "usr/share/doc/vantiko-launcher/copyright",
+                   "usr/share/lintian/overrides/vantiko-launcher", "usr/share/metainfo/com.vantiko.Launcher.metainfo.xml"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(SortedFiles(root.path()), expected);
 
-  const ProgramOutcome fields = RunProgram({"dpkg-deb", "-f", PACKAGE_FILE, "Package", "Version", "Depends", "Recommends"});
+  const ProgramOutcome fields =
+      RunProgram({"dpkg-deb", "-f", PACKAGE_FILE, "Package", "Version", "Depends", "Recommends"});
   EXPECT_NE(fields.output.find("Version: 1.2.0.0\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("libc6 (>= "), std::string::npos) << fields.output;
-  EXPECT_NE(fields.output.find("Recommends: fonts-wqy-zenhei | fonts-noto-cjk, pkexec | policykit-1"), std::string::npos)
+  EXPECT_NE(fields.output.find("Recommends: fonts-wqy-zenhei | fonts-noto-cjk, pkexec | policykit-1"),
+            std::string::npos)
       << fields.output;
 
   const fs::path usr_share = root.path() / "usr/share";
-  const ProgramOutcome entry = RunProgram({"desktop-file-validate", (usr_share / "applications/com.vantiko.Launcher.desktop")});
+  const ProgramOutcome entry =
+      RunProgram({"desktop-file-validate", usr_share / "applications/com.vantiko.Launcher.desktop"});
   EXPECT_EQ(entry.status, 0) << entry.output;
   EXPECT_EQ(entry.output, "");
   const ProgramOutcome metadata =
-      RunProgram({"appstreamcli", "validate", "--no-net", (usr_share / "metainfo/com.vantiko.Launcher.metainfo.xml")});
+      RunProgram({"appstreamcli", "validate", "--no-net", usr_share / "metainfo/com.vantiko.Launcher.metainfo.xml"});
   EXPECT_EQ(metadata.status, 0) << metadata.output;
   const std::string metainfo = ReadFile(usr_share / "metainfo/com.vantiko.Launcher.metainfo.xml");
   EXPECT_NE(metainfo.find("<release version=\"1.2.0.0\""), std::string::npos) << metainfo;
@@ -104,7 +108,8 @@ class InstalledLauncherTest : public ::testing::Test {
     if (::geteuid() == 0) {
       // The user may pass through the sandbox and owns its home; everything else stays root's.
       ::chmod(root.c_str(), 0755);
-      for (const auto& entry : fs::recursive_directory_iterator(home_)) ASSERT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0);
+      for (const auto& entry : fs::recursive_directory_iterator(home_))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0);
       ASSERT_EQ(::chown(home_.c_str(), kUser, kUser), 0);
     } else {
       ::chmod(launcher_dir_.c_str(), 0555);
@@ -138,7 +143,8 @@ TEST_F(InstalledLauncherTest, WithoutAnUpdateItStartsTheNetHelperFromItsInstalle
   EXPECT_FALSE(fs::exists(home_ / "pkexec.log"));
   // Its log is in the user's state folder.
   const std::string log = ReadFile(home_ / ".local/state/vantiko/launcher.log");
-  EXPECT_NE(log.find("] VantikoLauncher 1.2.0.0 started in " + launcher_dir_.string() + "/\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] VantikoLauncher 1.2.0.0 started in " + launcher_dir_.string() + "/\n"), std::string::npos)
+      << log;
   ExpectInstallationUntouched();
 }
 

@@ -57,8 +57,10 @@ std::string OsOfSystemInfo(const std::string& os_name) {
     if (key != "system_info") continue;
     rapidjson::Document document;
     document.Parse<rapidjson::kParseValidateEncodingFlag>(value.c_str(), value.size());
-    if (document.HasParseError()) return std::string("parse error: ") + rapidjson::GetParseError_En(document.GetParseError());
-    if (!document.IsObject() || document.MemberCount() != 1 || !document.HasMember("os") || !document["os"].IsString())
+    if (document.HasParseError())
+      return std::string("parse error: ") + rapidjson::GetParseError_En(document.GetParseError());
+    if (!document.IsObject() || document.MemberCount() != 1 || !document.HasMember("os") ||
+        !document["os"].IsString())
       return "not {\"os\": string}: " + value;
     return std::string(document["os"].GetString(), document["os"].GetStringLength());
   }
