@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../launcher/launcher_sandbox.h"
-#include "../app/run_program.h"
+#include "support/run_program.h"
 
 namespace fs = std::filesystem;
 
