@@ -6,6 +6,7 @@
 #include "install/update_cache.h"
 #include "launcher/release_note.h"
 #include "launcher/run_request.h"
+#include "launcher/window_job.h"
 #include "toolkit/text_table.h"
 
 namespace launcher {
@@ -45,8 +46,7 @@ void CLauncher::InitWindow() {
   if (!CheckForUpdate()) return;
   if (!ConfirmUpdate()) return;
   updating_ = true;
-  // A matching installer already in the cache runs without a new download.
-  if (StopClientForUpdate() && !GateAndRun()) StartDownload();
+  StopClientForUpdate();
 }
 
 void CLauncher::PrepareShow() {
@@ -96,6 +96,12 @@ LRESULT CLauncher::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       SetStatusText(toolkit::LookupText("lan_109"));
       return 0;
     case WM_INSTALL_IGNORED:
+      return 0;
+    case WM_CLIENT_STOPPED:
+      OnClientStopped(JobResult<bool>(wparam));
+      return 0;
+    case WM_RECHECK_DONE:
+      OnRecheckDone();
       return 0;
     case WM_INSTALL_CHANNEL_FAILED:
       SetStatusText(toolkit::LookupText("txt_04"));

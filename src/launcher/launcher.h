@@ -1,13 +1,14 @@
 #pragma once
 // CLauncher: the launcher's one window and the owner of the update flow.
 //
-// Its window initialisation takes the whole decision before creation returns: run an update found in
-// the update cache; otherwise ask the server and either start the client (the net helper) and close,
-// or — after the update prompt, unless the release is forced — stop the client and install the new
-// release, downloading it first unless a matching installer is already cached. `IsUpdating()` then
-// tells whether the window is to be shown. Every later step arrives as a window message: the workers
-// (download, installer progress reader, closing thread) hold only the window's handle, never this
-// object, so nothing reaches it once the window is gone.
+// Its window initialisation takes the decision before creation returns: run an update found in the
+// update cache; otherwise ask the server and either start the client (the net helper) and close, or —
+// after the update prompt, unless the release is forced — go on to install the new release.
+// `IsUpdating()` then tells whether the window is to be shown. Every later step (stopping the client,
+// downloading unless a matching installer is already cached, the background re-check, the failure
+// reports) runs on a worker and arrives as a window message: the workers (window_job.h, the download,
+// the installer progress reader, the closing thread) hold only the window's handle, never this object,
+// so nothing reaches it once the window is gone.
 
 #include <memory>
 #include <string>
@@ -49,7 +50,8 @@ class CLauncher : public ui::CWindowBase {
   bool ResumeCachedUpdate();
   bool CheckForUpdate();
   bool ConfirmUpdate();
-  bool StopClientForUpdate();
+  void StopClientForUpdate();
+  void OnClientStopped(bool stopped);
   void StartClientAndClose();
 
   // Installing.
@@ -61,6 +63,7 @@ class CLauncher : public ui::CWindowBase {
 
   // Handlers of the launcher messages.
   void OnRetryTimer();
+  void OnRecheckDone();
   void OnDownloadProgress(WPARAM percent);
   void OnDownloadFinished(const net::Digests& digests);
   void OnUpdateFailed(WPARAM kind);
@@ -71,6 +74,8 @@ class CLauncher : public ui::CWindowBase {
   void OnRunRequest(const COPYDATASTRUCT* data);
 
   void SetStatusText(const std::string& text);
+  // Sends a failure report on a worker: a hung statistics server never holds up the window.
+  static void ReportFailure(const std::string& reason);
 
   toolkit::CLabelUI* status_ = nullptr;
   toolkit::CProgressUI* progress_ = nullptr;
@@ -85,6 +90,8 @@ class CLauncher : public ui::CWindowBase {
   std::shared_ptr<platform::ManualResetEvent> background_done_;
   FlowIntervals intervals_;
   bool updating_ = false;
+  // The cached installer was already put through the gate: after the client stop, download at once.
+  bool cached_installer_tried_ = false;
   // The closing thread could not be started while the re-check was pending: close after it.
   bool close_after_recheck_ = false;
 };

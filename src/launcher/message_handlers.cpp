@@ -6,6 +6,7 @@
 #include "launcher/launcher.h"
 #include "launcher/package_download.h"
 #include "launcher/text_format.h"
+#include "launcher/window_job.h"
 #include "platform/diagnostics.h"
 #include "stats/statistics_report.h"
 #include "toolkit/message_loop.h"
@@ -41,12 +42,26 @@ constexpr int kIgnoredInstallerError = 5;
 
 }  // namespace
 
-// The background re-check runs once, on the hidden window, and then lets the closing thread go.
+// The background re-check runs once, for the hidden window, on a worker: a later start's request
+// is answered while it waits on the server. Its end lets the closing thread go.
 void CLauncher::OnRetryTimer() {
   toolkit::KillTimer(GetHWND(), IDT_RETRY_CHECK);
-  RunBackgroundRecheck(version_, DownloadJob{0, "", "", installer_path_, partial_record_path_}, update_info_path_);
-  background_done_->Set();
+  RunForWindow(GetHWND(), WM_RECHECK_DONE,
+               [version = version_, paths = DownloadJob{0, "", "", installer_path_, partial_record_path_},
+                update_info = update_info_path_, done = background_done_]() mutable {
+                 RunBackgroundRecheck(version, paths, update_info);
+                 // Set here, not by the window: the closing thread waits on it even once the window is gone.
+                 done->Set();
+                 return true;
+               });
+}
+
+void CLauncher::OnRecheckDone() {
   if (close_after_recheck_) PostMessage(WM_CLOSE);
+}
+
+void CLauncher::ReportFailure(const std::string& reason) {
+  RunOffWindowThread([reason] { stats::SendStatistics(reason, kUpdateReportSource); });
 }
 
 void CLauncher::OnDownloadProgress(WPARAM percent) {
@@ -63,7 +78,7 @@ void CLauncher::OnDownloadFinished(const net::Digests& digests) {
 void CLauncher::OnUpdateFailed(WPARAM kind) {
   FailureTexts texts = TextsOfFailure(kind);
   if (texts.status_id != nullptr) SetStatusText(toolkit::LookupText(texts.status_id));
-  stats::SendStatistics(texts.reason, kUpdateReportSource);
+  ReportFailure(texts.reason);
 }
 
 void CLauncher::OnInstallError(WPARAM code) {

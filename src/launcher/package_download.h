@@ -1,7 +1,7 @@
 #pragma once
 // Fetching the installer of a new release into the update cache: in the foreground on a worker thread
-// that reports to the window, or silently on the window thread after a start-up check that got no
-// usable answer.
+// that reports to the window, or silently (the background re-check, on a worker of its own) after a
+// start-up check that got no usable answer.
 
 #include <string>
 
@@ -31,7 +31,7 @@ int DownloadPercent(double total, double received);
 // window is gone the sends return at once and the worker simply finishes its transfer and ends.
 void PackageDownloadThread(const DownloadJob& job);
 
-// The background re-check, run once on the window thread: asks the server again and, when it answers,
+// The background re-check, run once on a worker: asks the server again and, when it answers,
 // reads the answer into info and downloads its installer into paths.installer_path the same way (a
 // partial file is kept for the next start to continue); only a complete download is kept together with
 // the answer (cut after its last "}") in the update-info file. Returns when it is done; the caller then

@@ -1,4 +1,5 @@
-// The update decision and the steps that start an installation, all on the window thread.
+// The update decision and the steps that start an installation. What waits runs on workers
+// (window_job.h) that report back to the window.
 
 #include <filesystem>
 #include <system_error>
@@ -14,10 +15,10 @@
 #include "launcher/launcher.h"
 #include "launcher/newer_release.h"
 #include "launcher/package_download.h"
+#include "launcher/window_job.h"
 #include "launcher/window_progress_sink.h"
 #include "net/version_check.h"
 #include "platform/worker_thread.h"
-#include "stats/statistics_report.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/text_table.h"
 #include "ui/message_box.h"
@@ -42,7 +43,8 @@ bool CLauncher::ResumeCachedUpdate() {
   updating_ = true;
   // A cached installer that is gone or does not match goes the online way: fetch the release the
   // cached answer names, instead of leaving the window standing still.
-  if (!GateAndRun() && StopClientForUpdate()) StartDownload();
+  cached_installer_tried_ = true;
+  if (!GateAndRun()) StopClientForUpdate();
   return true;
 }
 
@@ -76,12 +78,20 @@ bool CLauncher::ConfirmUpdate() {
   return true;
 }
 
-// The running client must end before its files are replaced. When it cannot be stopped the shown
-// window says that the update failed, instead of the launcher staying resident with nothing to do.
-bool CLauncher::StopClientForUpdate() {
-  if (install::StopClientProcess()) return true;
-  OnUpdateFailed(kInstallerNotStarted);
-  return false;
+// The running client must end before its files are replaced; waiting for it is a worker's job.
+void CLauncher::StopClientForUpdate() {
+  RunForWindow(GetHWND(), WM_CLIENT_STOPPED, [] { return install::StopClientProcess(); });
+}
+
+// When the client cannot be stopped the shown window says that the update failed, instead of the
+// launcher staying resident with nothing to do. Otherwise a matching installer already in the cache
+// runs without a new download.
+void CLauncher::OnClientStopped(bool stopped) {
+  if (!stopped) {
+    OnUpdateFailed(kInstallerNotStarted);
+    return;
+  }
+  if (cached_installer_tried_ || !GateAndRun()) StartDownload();
 }
 
 void CLauncher::StartClientAndClose() {
@@ -117,7 +127,7 @@ void CLauncher::RunInstaller() {
       return;
     case install::InstallerStartResult::kFolderMissing: {
       std::string folder = install::TrimLauncherFolder(launcher_dir_);
-      stats::SendStatistics("获取安装目录失败: " + folder, kUpdateReportSource);
+      ReportFailure("获取安装目录失败: " + folder);
       ui::ShowMessageBox(GetHWND(), toolkit::LookupText("msg_02"), toolkit::LookupText("msg_Notice"), 1);
       return;
     }

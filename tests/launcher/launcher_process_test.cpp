@@ -148,6 +148,30 @@ TEST_F(SignedLauncherProcessTest, ACachedUpdateWithABadSignatureNeverRuns) {
   EXPECT_EQ(sandbox_.PeerLog(), "");
 }
 
+// The hidden launcher's re-check downloads at 400 bytes a second; a second start meanwhile is
+// answered and the client started at once (the sender would give up after 10 s).
+TEST_F(LauncherProcessTest, SecondStartDuringASlowRecheckStartsTheClient) {
+  launcher_test::WriteFile(sandbox_.packages_dir() / "big.bin", std::string(1 << 20, 'x'));
+  // Re-check after 3 s; the first launcher closes 6 s after its start, re-check or not.
+  sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "3000");
+  auto first = sandbox_.StartLauncher();
+  ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
+  sandbox_.StartServer(sandbox_.Answer("1210", "big.bin", true), {"slow:/packages/big.bin"});
+  // The re-check has its answer and its download is under way once the cache file appears.
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(sandbox_.installer_cache()); }));
+  std::filesystem::remove(sandbox_.peer_log());
+
+  const auto asked = std::chrono::steady_clock::now();
+  auto second = sandbox_.StartLauncher();
+  EXPECT_EQ(second->Wait(10s), 0);
+  EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }, 5s)) << sandbox_.PeerLog();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  // The closing wait ends the first launcher with its re-check unfinished: nothing is kept for the
+  // next start.
+  EXPECT_EQ(first->Wait(15s), 0);
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.update_info_cache()));
+}
+
 struct ClientCase {
   const char* name;
   bool ignores_close;

@@ -23,6 +23,12 @@ namespace {
 
 using launcher_test::Sandbox;
 
+size_t ThreadCount() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
 class LauncherWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,6 +145,49 @@ TEST_F(LauncherWindowTest, RangeZeroKeepsTheBarButShowsTheStatus) {
   EXPECT_EQ(Status(), "正在释放文件 ...");
   toolkit::SendMessage(hwnd, launcher::WM_INSTALL_WAITING, 0, 0);
   EXPECT_EQ(Status(), "正在安装, 大概需要20秒, 请耐心等待 ...");
+}
+
+// The failure report goes to a statistics server that never answers. The window shows the failure
+// and closes at once; the report's own limit (10 s) is well above the guard, so a window that waited
+// for the report fails here.
+TEST_F(LauncherWindowTest, HungStatisticsServerNeitherDelaysTheFailureNorTheClose) {
+  sandbox_.StartServer(sandbox_.Answer("1210", "missing-package", true, "", "00"),
+                       {"stall:/statistics/create"});
+  const auto start = std::chrono::steady_clock::now();
+  HWND hwnd = CreateLauncher();
+  ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_02"); }, std::chrono::seconds(5)))
+      << Status();
+  toolkit::PostMessage(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(toolkit::RunMessageLoop(), 0);
+  EXPECT_FALSE(toolkit::IsWindow(hwnd));
+  launcher_ = nullptr;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The client ignores the close request, so stopping it takes a while; the window is closed meanwhile.
+// The stop still ends the client, and nothing follows it: no download, no report.
+TEST_F(LauncherWindowTest, WindowClosedWhileTheClientIsStoppedStartsNothingAfterwards) {
+  Sandbox::Copy("VantikoClient", sandbox_.root() / "VantikoClient");
+  auto env = sandbox_.Environment();
+  env["VANTIKO_PEER_LOG"] = (sandbox_.root() / "client.log").string();
+  launcher_test::Process client({(sandbox_.root() / "VantikoClient").string(), "--ignore-close"}, env,
+                                sandbox_.root() / "client.out", sandbox_.root());
+  ASSERT_TRUE(launcher_test::WaitFor([&] { return std::filesystem::exists(sandbox_.root() / "run" / "VantikoBasic.sock"); }));
+  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+
+  const size_t threads_before = ThreadCount();
+  HWND hwnd = CreateLauncher();
+  ASSERT_TRUE(launcher_->IsUpdating());
+  launcher_->DestroyWindow();
+  toolkit::RunMessageLoop();
+  launcher_ = nullptr;
+  EXPECT_FALSE(toolkit::IsWindow(hwnd));
+
+  EXPECT_EQ(client.Wait(std::chrono::seconds(20)), 128 + 9);
+  // The stopping worker has ended, having touched nothing of the gone window (ASan would tell).
+  EXPECT_TRUE(launcher_test::WaitFor([&] { return ThreadCount() <= threads_before; }));
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.installer_cache()));
+  EXPECT_TRUE(sandbox_.Stats().empty());
 }
 
 struct FailureCase {
