@@ -49,6 +49,7 @@ class StampingSink : public install::IInstallerProgressSink {
   void OnComponent(std::string) override {}
   void OnWaiting() override {}
   void OnIgnored() override {}
+  void OnInstallerFailed(int) override {}
 
   std::atomic<int> delivered{0};
   std::vector<Clock::time_point> stamps;

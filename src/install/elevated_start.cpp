@@ -76,7 +76,7 @@ std::string FindElevator() {
 }
 
 bool StartElevated(const std::string& elevator, const std::string& program, const std::vector<std::string>& args,
-                   std::chrono::milliseconds answer_limit) {
+                   std::chrono::milliseconds answer_limit, platform::ChildProcess* started) {
   std::vector<std::string> elevator_args;
   elevator_args.reserve(args.size() + 1);
   elevator_args.push_back(program);
@@ -90,10 +90,17 @@ bool StartElevated(const std::string& elevator, const std::string& program, cons
   const auto deadline = std::chrono::steady_clock::now() + answer_limit;
   for (;;) {
     int code = child.WaitForExit(kNameCheckInterval);
-    if (code >= 0) return code != kRefusedCode && code != kNotAuthorisedCode;
+    if (code >= 0) {
+      if (code == kRefusedCode || code == kNotAuthorisedCode) return false;
+      if (started != nullptr) *started = std::move(child);
+      return true;
+    }
     std::string name = ProcessName(child.pid());
     if (!name.empty() && name != elevator_name) {
-      ReapWhenEnded(std::move(child));
+      if (started != nullptr)
+        *started = std::move(child);
+      else
+        ReapWhenEnded(std::move(child));
       return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) break;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace install {
 
 // The absolute path of pkexec found in PATH, or empty when there is none.
@@ -21,8 +23,10 @@ std::string FindElevator();
 // Runs `elevator program args...`. True when the program was started: the elevator has replaced
 // itself with it, or ended with a code other than 126 and 127 (the program already ran). False when
 // the elevator cannot be started, reports the authorisation refused (126, 127) or gets no answer
-// within answer_limit (it is then ended). A started program is reaped when it ends.
+// within answer_limit (it is then ended). A started program is handed to *started when given (the
+// elevator's process id is the program's; one that already ended holds its exit code), else reaped
+// when it ends.
 bool StartElevated(const std::string& elevator, const std::string& program, const std::vector<std::string>& args,
-                   std::chrono::milliseconds answer_limit);
+                   std::chrono::milliseconds answer_limit, platform::ChildProcess* started = nullptr);
 
 }  // namespace install

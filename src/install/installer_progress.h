@@ -1,15 +1,22 @@
 #pragma once
 // The installer progress reader: the body of the worker thread that follows a running installer.
 //
-// Every 5 ms it looks into the progress channel's slot. A message found there is taken out (the slot
+// Every 5 ms (kChannelPollInterval) it looks into the progress channel's slot. A message found there is taken out (the slot
 // is emptied) and parsed; readable messages go to the sink, one call per message, in the order they
 // were written. The slot is emptied only after a message was taken, so a message that the installer
 // writes right after the launcher found the slot empty is not wiped out unread.
+//
+// When the installer's process is given, its end is watched too: once it has ended and no message has
+// arrived for the quiet period since, its exit code decides, as if it had written its last word: 0 is
+// the finished message, anything else (a failure, a signal) a failed installation. A process of its
+// own that goes on writing after it ended keeps the reading going, message by message. A message that
+// cannot be read ends the reading of the channel, and the installer's end then decides.
 
 #include <chrono>
 #include <string>
 
 #include "install/names.h"
+#include "platform/process.h"
 
 namespace install {
 
@@ -26,6 +33,8 @@ class IInstallerProgressSink {
   virtual void OnComponent(std::string text) = 0;
   virtual void OnWaiting() = 0;
   virtual void OnIgnored() = 0;
+  // The installer ended with a non-zero code (128 + signal when killed) and wrote nothing more.
+  virtual void OnInstallerFailed(int exit_code) = 0;
 
  protected:
   ~IInstallerProgressSink() = default;
@@ -35,12 +44,25 @@ enum class ProgressWatchResult {
   kChannelUnavailable,  // the channel could be neither opened nor created; returned at once
   kMessageUnreadable,   // a message did not parse or named another sender: reading ended
   kWindowGone,          // the window no longer exists
+  kInstallerEnded,      // the watched installer ended and was quiet: OnFinished or OnInstallerFailed
 };
 
-// Reads the channel until one of the results above. A progress message (Style 1) is also written to
+// How often the channel's slot is looked at.
+inline constexpr std::chrono::milliseconds kChannelPollInterval(5);
+
+// The installer's end, watched beside the channel.
+struct InstallerEndWatch {
+  platform::ChildProcess* installer = nullptr;  // null: only the channel is read
+  // How long the channel must stay quiet after the installer's end before that end decides.
+  std::chrono::milliseconds quiet{5000};
+};
+
+// Reads the channel (and watches the installer's end) until one of the results above; without a
+// watched installer, an unreadable message ends it. A progress message (Style 1) is also written to
 // the debug output, after the sink had it.
 ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink,
                                            const std::string& channel = kProgressChannelName,
-                                           std::chrono::milliseconds poll_interval = std::chrono::milliseconds(5));
+                                           std::chrono::milliseconds poll_interval = kChannelPollInterval,
+                                           InstallerEndWatch end = {});
 
 }  // namespace install

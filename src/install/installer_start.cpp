@@ -26,7 +26,7 @@ std::vector<std::string> InstallerArguments(const std::string& trimmed_folder, i
 }
 
 InstallerStartResult StartInstaller(const std::string& installer_path, const std::string& launcher_folder,
-                                    const InstallerStartOptions& options) {
+                                    const InstallerStartOptions& options, platform::ChildProcess* installer) {
   if (installer_path.empty()) return InstallerStartResult::kNoInstaller;
   const std::string folder = TrimLauncherFolder(launcher_folder);
   struct stat st;
@@ -38,12 +38,14 @@ InstallerStartResult StartInstaller(const std::string& installer_path, const std
   ::chmod(installer_path.c_str(), S_IRWXU);
 
   if (::access(folder.c_str(), W_OK) != 0 && !options.elevator.empty()) {
-    return StartElevated(options.elevator, installer_path, args, options.answer_limit)
+    return StartElevated(options.elevator, installer_path, args, options.answer_limit, installer)
                ? InstallerStartResult::kStarted
                : InstallerStartResult::kFailed;
   }
-  return platform::SpawnProcess(installer_path, args) > 0 ? InstallerStartResult::kStarted
-                                                          : InstallerStartResult::kFailed;
+  platform::ChildProcess child = platform::ChildProcess::Spawn(installer_path, args);
+  if (!child.valid()) return InstallerStartResult::kFailed;
+  if (installer != nullptr) *installer = std::move(child);
+  return InstallerStartResult::kStarted;
 }
 
 }  // namespace install

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "install/names.h"
+#include "platform/process.h"
 
 namespace install {
 
@@ -48,8 +49,10 @@ std::vector<std::string> InstallerArguments(const std::string& trimmed_folder, i
 
 // Starts the installer at installer_path for the launcher folder (as GetModuleDir gives it), with the
 // language of the user's environment. Blocks only for the start, or while the user answers pkexec's
-// authorisation request.
+// authorisation request. When installer is given, a started installer's process is handed to it (so
+// that its end can be watched); otherwise it is reaped when it ends.
 InstallerStartResult StartInstaller(const std::string& installer_path, const std::string& launcher_folder,
-                                    const InstallerStartOptions& options = DefaultInstallerStartOptions());
+                                    const InstallerStartOptions& options = DefaultInstallerStartOptions(),
+                                    platform::ChildProcess* installer = nullptr);
 
 }  // namespace install

@@ -46,7 +46,7 @@ void CLauncher::InitWindow() {
   if (!CheckForUpdate()) return;
   if (!ConfirmUpdate()) return;
   updating_ = true;
-  StopClientForUpdate();
+  EnterStage(UpdateStage::kClientStop);
 }
 
 void CLauncher::PrepareShow() {
@@ -99,6 +99,12 @@ LRESULT CLauncher::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_CLIENT_STOPPED:
       OnClientStopped(JobResult<bool>(wparam));
+      return 0;
+    case WM_INSTALLER_CHECKED:
+      OnInstallerChecked(JobResult<bool>(wparam));
+      return 0;
+    case WM_INSTALLER_STARTED:
+      OnInstallerStarted(JobResult<InstallerRun>(wparam));
       return 0;
     case WM_RECHECK_DONE:
       OnRecheckDone();

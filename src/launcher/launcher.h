@@ -14,17 +14,27 @@
 #include <string>
 #include <string_view>
 
+#include "install/installer_start.h"
 #include "launcher/launcher_messages.h"
+#include "launcher/update_stage.h"
 #include "net/streaming_digests.h"
 #include "net/update_signature.h"
 #include "net/version_info.h"
 #include "platform/event.h"
+#include "platform/process.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "ui/window_base.h"
 
 namespace launcher {
+
+// What the installer's start hands back to the window.
+struct InstallerRun {
+  install::InstallerStartResult result = install::InstallerStartResult::kFailed;
+  // The installer's process, for watching its end; shared so that the result can be copied.
+  std::shared_ptr<platform::ChildProcess> process = std::make_shared<platform::ChildProcess>();
+};
 
 class CLauncher : public ui::CWindowBase {
  public:
@@ -46,17 +56,17 @@ class CLauncher : public ui::CWindowBase {
   void InitWindow() override;
 
  private:
-  // The decision.
+  // The decision and the prompt, while the window is created.
   bool ResumeCachedUpdate();
   bool CheckForUpdate();
   bool ConfirmUpdate();
-  void StopClientForUpdate();
-  void OnClientStopped(bool stopped);
   void StartClientAndClose();
 
-  // Installing.
-  bool GateAndRun(const net::Digests* downloaded = nullptr);
-  void RunInstaller();
+  // The later stages, and the window's reaction to their results.
+  void EnterStage(UpdateStage stage);
+  void OnClientStopped(bool stopped);
+  void OnInstallerChecked(bool passed);
+  void OnInstallerStarted(const InstallerRun& run);
   void StartDownload();
   void StartProgressReader();
   void StartClosingThread();
@@ -90,8 +100,9 @@ class CLauncher : public ui::CWindowBase {
   std::shared_ptr<platform::ManualResetEvent> background_done_;
   FlowIntervals intervals_;
   bool updating_ = false;
-  // The cached installer was already put through the gate: after the client stop, download at once.
-  bool cached_installer_tried_ = false;
+  UpdateFlow flow_;
+  // The started installer, from its start until the progress reader takes it over.
+  std::shared_ptr<platform::ChildProcess> installer_;
   // The closing thread could not be started while the re-check was pending: close after it.
   bool close_after_recheck_ = false;
 };

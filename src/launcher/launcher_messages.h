@@ -24,6 +24,8 @@ inline constexpr UINT WM_INSTALL_CHANNEL_FAILED = WM_USER + 0x10A;
 // Results of the workers of window_job.h (wParam: the result, read with JobResult; SendMessage).
 inline constexpr UINT WM_CLIENT_STOPPED = WM_USER + 0x10B;  // bool: no client runs any more
 inline constexpr UINT WM_RECHECK_DONE = WM_USER + 0x10C;    // bool: unused
+inline constexpr UINT WM_INSTALLER_CHECKED = WM_USER + 0x10D;  // bool: the installer passed the gate
+inline constexpr UINT WM_INSTALLER_STARTED = WM_USER + 0x10E;  // InstallerRun
 
 // Failure kinds of WM_UPDATE_FAILED.
 enum UpdateFailure : WPARAM {

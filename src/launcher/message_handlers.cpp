@@ -3,6 +3,7 @@
 #include <string>
 
 #include "install/component_progress.h"
+#include "install/installer_gate.h"
 #include "launcher/launcher.h"
 #include "launcher/package_download.h"
 #include "launcher/text_format.h"
@@ -71,11 +72,15 @@ void CLauncher::OnDownloadProgress(WPARAM percent) {
 }
 
 void CLauncher::OnDownloadFinished(const net::Digests& digests) {
-  if (!GateAndRun(&digests)) SendMessage(WM_UPDATE_FAILED, kInstallerRejected);
+  flow_.downloaded = true;
+  // Its digests were computed while the bytes arrived: the gate has nothing left to wait for.
+  flow_.stage = UpdateStage::kGate;
+  OnInstallerChecked(install::DigestsPass(digests, version_.HashCode, update_key_, version_.Signature));
 }
 
 // The window stays open showing the failure; the client is not started.
 void CLauncher::OnUpdateFailed(WPARAM kind) {
+  flow_.stage = UpdateStage::kFailed;
   FailureTexts texts = TextsOfFailure(kind);
   if (texts.status_id != nullptr) SetStatusText(toolkit::LookupText(texts.status_id));
   ReportFailure(texts.reason);
@@ -84,7 +89,7 @@ void CLauncher::OnUpdateFailed(WPARAM kind) {
 void CLauncher::OnInstallError(WPARAM code) {
   if (Signed(code) == kIgnoredInstallerError) return;
   std::string text = FillPlaceholder(toolkit::LookupText("lan_106"), "%d", std::to_string(Signed(code)));
-  ui::ShowMessageBox(GetHWND(), text, toolkit::LookupText("lan_102"), 1);
+  ui::ShowMessageBox(GetHWND(), text, toolkit::LookupText("lan_102"), ui::kBoxConfirm);
 }
 
 void CLauncher::OnInstallRange(WPARAM maximum) {

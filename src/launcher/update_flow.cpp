@@ -1,5 +1,5 @@
-// The update decision and the steps that start an installation. What waits runs on workers
-// (window_job.h) that report back to the window.
+// The update flow's stages (update_stage.h): the decision and the prompt while the window is created,
+// then one worker per stage (window_job.h) whose result moves the window on.
 
 #include <filesystem>
 #include <system_error>
@@ -34,6 +34,8 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 // An update left in the cache by an earlier background re-check, offered before the server is asked.
+// Its installer goes to the gate first; one that is gone or does not match goes the online way (the
+// release the cached answer names is fetched), instead of leaving the window standing still.
 bool CLauncher::ResumeCachedUpdate() {
   if (!FileExists(update_info_path_) || !FileExists(installer_path_)) return false;
   std::string answer = install::ReadUpdateInfo(update_info_path_);
@@ -41,10 +43,7 @@ bool CLauncher::ResumeCachedUpdate() {
   if (!IsNewerThanThisLauncher(version_.VersionCode)) return false;
   if (!ConfirmUpdate()) return true;
   updating_ = true;
-  // A cached installer that is gone or does not match goes the online way: fetch the release the
-  // cached answer names, instead of leaving the window standing still.
-  cached_installer_tried_ = true;
-  if (!GateAndRun()) StopClientForUpdate();
+  EnterStage(UpdateStage::kGate);
   return true;
 }
 
@@ -69,8 +68,10 @@ bool CLauncher::CheckForUpdate() {
 
 // The update prompt; a forced release is accepted without asking. Declining starts the client.
 bool CLauncher::ConfirmUpdate() {
+  flow_.stage = UpdateStage::kPrompt;
   if (version_.IsForced) return true;
-  int answer = ui::ShowMessageBox(0, toolkit::LookupText("msg_01"), toolkit::LookupText("msg_Notice"), 4);
+  int answer = ui::ShowMessageBox(0, toolkit::LookupText("msg_01"), toolkit::LookupText("msg_Notice"),
+                                  ui::kBoxYesNo);
   if (answer == ui::kMsgNo) {
     StartClientAndClose();
     return false;
@@ -78,57 +79,92 @@ bool CLauncher::ConfirmUpdate() {
   return true;
 }
 
-// The running client must end before its files are replaced; waiting for it is a worker's job.
-void CLauncher::StopClientForUpdate() {
-  RunForWindow(GetHWND(), WM_CLIENT_STOPPED, [] { return install::StopClientProcess(); });
-}
-
-// When the client cannot be stopped the shown window says that the update failed, instead of the
-// launcher staying resident with nothing to do. Otherwise a matching installer already in the cache
-// runs without a new download.
-void CLauncher::OnClientStopped(bool stopped) {
-  if (!stopped) {
-    OnUpdateFailed(kInstallerNotStarted);
-    return;
-  }
-  if (cached_installer_tried_ || !GateAndRun()) StartDownload();
-}
-
 void CLauncher::StartClientAndClose() {
   install::StartNetHelper(launcher_dir_);
   StartClosingThread();
 }
 
-// The installer runs only when its digests match the announced ones (those computed while it was
-// downloaded, else those of the cached file) and, in a build with a key, the announced signature is
-// the vendor's. The update-info file is removed after every run attempt.
-bool CLauncher::GateAndRun(const net::Digests* downloaded) {
-  // A cached file whose record says that it is still partial is not read only to fail the check.
-  const bool pass =
-      downloaded != nullptr
-          ? install::DigestsPass(*downloaded, version_.HashCode, update_key_, version_.Signature)
-          : FileExists(installer_path_) &&
-                !install::PartialOriginFor(partial_record_path_, version_.DownloadURL, version_.HashCode) &&
-                install::VerifyInstaller(installer_path_, version_.HashCode, update_key_, version_.Signature);
-  if (!pass) return false;
-  RunInstaller();
-  install::DeleteFileWithRetry(update_info_path_);
-  return true;
-}
-
-void CLauncher::RunInstaller() {
-  switch (install::StartInstaller(installer_path_, launcher_dir_)) {
-    case install::InstallerStartResult::kStarted:
-      SetStatusText(toolkit::LookupText("txt_01"));
+// Each stage after the prompt: one call into its subsystem, on a worker that reports to the window.
+void CLauncher::EnterStage(UpdateStage stage) {
+  flow_.stage = stage;
+  const HWND window = GetHWND();
+  switch (stage) {
+    case UpdateStage::kClientStop:
+      // The running client must end before its files are replaced.
+      RunForWindow(window, WM_CLIENT_STOPPED, [] { return install::StopClientProcess(); });
+      return;
+    case UpdateStage::kDownload:
+      StartDownload();
+      return;
+    case UpdateStage::kGate:
+      // The installer runs only when it exists, its digest matches the announced one and, in a build
+      // with a key, the announced signature is the vendor's. A cached file whose record says that it is
+      // still partial is not read only to fail the check.
+      RunForWindow(window, WM_INSTALLER_CHECKED,
+                   [path = installer_path_, partial = partial_record_path_, url = version_.DownloadURL,
+                    hash = version_.HashCode, key = update_key_, signature = version_.Signature] {
+                     return FileExists(path) && !install::PartialOriginFor(partial, url, hash) &&
+                            install::VerifyInstaller(path, hash, key, signature);
+                   });
+      return;
+    case UpdateStage::kInstallerRun:
+      RunForWindow(window, WM_INSTALLER_STARTED, [path = installer_path_, folder = launcher_dir_] {
+        InstallerRun run;
+        run.result = install::StartInstaller(path, folder, install::DefaultInstallerStartOptions(), run.process.get());
+        return run;
+      });
+      return;
+    case UpdateStage::kSupervision:
       StartProgressReader();
       return;
+    case UpdateStage::kDecision:
+    case UpdateStage::kPrompt:
+    case UpdateStage::kFailed:
+      return;
+  }
+}
+
+// When the client cannot be stopped the shown window says that the update failed, instead of the
+// launcher staying resident with nothing to do.
+void CLauncher::OnClientStopped(bool stopped) {
+  if (!stopped) {
+    OnUpdateFailed(kInstallerNotStarted);
+    return;
+  }
+  flow_.client_stopped = true;
+  EnterStage(flow_.AfterClientStop());
+}
+
+void CLauncher::OnInstallerChecked(bool passed) {
+  if (!flow_.downloaded) flow_.cache_checked = true;
+  if (passed) {
+    EnterStage(UpdateStage::kInstallerRun);
+    return;
+  }
+  const UpdateStage next = flow_.AfterRejectedInstaller();
+  if (next == UpdateStage::kFailed)
+    OnUpdateFailed(kInstallerRejected);
+  else
+    EnterStage(next);
+}
+
+// The update-info file is removed after every run attempt.
+void CLauncher::OnInstallerStarted(const InstallerRun& run) {
+  install::DeleteFileWithRetry(update_info_path_);
+  switch (run.result) {
+    case install::InstallerStartResult::kStarted:
+      SetStatusText(toolkit::LookupText("txt_01"));
+      installer_ = run.process;
+      EnterStage(UpdateStage::kSupervision);
+      return;
     case install::InstallerStartResult::kFailed:
-      SendMessage(WM_UPDATE_FAILED, kInstallerNotStarted);
+      OnUpdateFailed(kInstallerNotStarted);
       return;
     case install::InstallerStartResult::kFolderMissing: {
+      flow_.stage = UpdateStage::kFailed;
       std::string folder = install::TrimLauncherFolder(launcher_dir_);
       ReportFailure("获取安装目录失败: " + folder);
-      ui::ShowMessageBox(GetHWND(), toolkit::LookupText("msg_02"), toolkit::LookupText("msg_Notice"), 1);
+      ui::ShowMessageBox(GetHWND(), toolkit::LookupText("msg_02"), toolkit::LookupText("msg_Notice"), ui::kBoxConfirm);
       return;
     }
     case install::InstallerStartResult::kNoInstaller:
@@ -142,11 +178,17 @@ void CLauncher::StartDownload() {
   if (!platform::StartWorkerThread([job] { PackageDownloadThread(job); })) OnUpdateFailed(kDownloadFailed);
 }
 
+// Follows the installer through the channel and watches its end, which decides once it is over and
+// the channel stayed quiet.
 void CLauncher::StartProgressReader() {
   HWND window = GetHWND();
-  bool started = platform::StartWorkerThread([window] {
+  std::shared_ptr<platform::ChildProcess> installer = std::move(installer_);
+  bool started = platform::StartWorkerThread([window, installer] {
     WindowProgressSink sink(window);
-    if (install::WatchInstallerProgress(sink) == install::ProgressWatchResult::kChannelUnavailable)
+    install::InstallerEndWatch end;
+    end.installer = installer.get();
+    if (install::WatchInstallerProgress(sink, install::kProgressChannelName, install::kChannelPollInterval, end) ==
+        install::ProgressWatchResult::kChannelUnavailable)
       toolkit::PostMessage(window, WM_INSTALL_CHANNEL_FAILED, 0, 0);
   });
   if (!started) SetStatusText(toolkit::LookupText("txt_04"));

@@ -19,6 +19,7 @@ class WindowProgressSink : public install::IInstallerProgressSink {
   void OnComponent(std::string text) override;
   void OnWaiting() override;
   void OnIgnored() override;
+  void OnInstallerFailed(int exit_code) override;
 
  private:
   HWND window_;

@@ -25,6 +25,7 @@ struct KindSetting {
 };
 
 const KindSetting* SettingOf(int kind) {
+  // Indexed by MessageBoxKind.
   static const KindSetting kinds[] = {
       {{"中止", kMsgAbort}, {{{"重试", kMsgRetry}, {"忽略", kMsgIgnore}}}, 2, false, {}, -1, true},
       {{"msg_Confirm", kMsgConfirm}, {}, 0, false, {}, kMsgConfirm, false},

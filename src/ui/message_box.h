@@ -25,8 +25,17 @@ enum MessageBoxCode : int {
   kMsgYes = 7,
 };
 
-// Kinds: 0 abort/retry/ignore (close button disabled), 1 confirm, 2 OK/cancel, 3 retry/cancel,
-// 4 yes/no, 5 yes/no/cancel, 6 the layout's buttons unchanged. Others leave the layout's buttons.
+// The kinds of box: which buttons it has. Other values leave the layout's buttons.
+enum MessageBoxKind : int {
+  kBoxAbortRetryIgnore = 0,  // the close button disabled
+  kBoxConfirm = 1,
+  kBoxOkCancel = 2,
+  kBoxRetryCancel = 3,
+  kBoxYesNo = 4,
+  kBoxYesNoCancel = 5,
+  kBoxLayoutButtons = 6,  // the layout's buttons unchanged
+};
+
 class MessageBoxW : public CWindowBase {
  public:
   // Creates the box window (owned by `owner`, null for none), fills in text and caption (no caption:

@@ -29,6 +29,7 @@ class RecordingSink : public IInstallerProgressSink {
   void OnComponent(std::string text) override { events.push_back("component " + text); }
   void OnWaiting() override { events.push_back("waiting"); }
   void OnIgnored() override { events.push_back("ignored"); }
+  void OnInstallerFailed(int exit_code) override { events.push_back("failed " + std::to_string(exit_code)); }
 
   std::vector<std::string> events;
 
@@ -41,17 +42,21 @@ class ChannelTest : public ::testing::Test {
  protected:
   ~ChannelTest() override { platform::SharedMemoryRegion::Unlink(channel_); }
 
-  // Runs the installer peer with these messages and reads the channel until it ends.
-  ProgressWatchResult RunInstaller(const std::vector<std::string>& messages) {
+  // Runs the installer peer with these messages and reads the channel until it ends; with end_mode,
+  // the installer ends that way (VANTIKO_INSTALLER_END) and its end is watched, quiet for 300 ms.
+  ProgressWatchResult RunInstaller(const std::vector<std::string>& messages, const char* end_mode = nullptr) {
     std::string script;
     for (const std::string& m : messages) script += m + "\n";
+    test_support::ScopedEnv mode("VANTIKO_INSTALLER_END", end_mode);
     install_test::WriteFile(temp_ / "script", script);
     ::setenv("VANTIKO_INSTALLER_SCRIPT", (temp_ / "script").c_str(), 1);
     ::setenv("VANTIKO_INSTALLER_SLOT_TIMEOUT_MS", "2000", 1);
     installer_ = platform::ChildProcess::Spawn(std::string(TEST_BIN_DIR) + "/VantikoInstaller",
                                                {"/opt/x", "0", "1", "1", channel_, "0", "1", "1"});
     EXPECT_TRUE(installer_.valid());
-    return WatchInstallerProgress(sink_, channel_);
+    if (end_mode == nullptr) return WatchInstallerProgress(sink_, channel_);
+    return WatchInstallerProgress(sink_, channel_, std::chrono::milliseconds(5),
+                                  InstallerEndWatch{&installer_, std::chrono::milliseconds(300)});
   }
 
   install_test::TempFolder temp_;
@@ -88,6 +93,41 @@ TEST_F(ChannelTest, UnreadableMessageEndsTheReading) {
   // Nobody takes the third message: the installer gives up after its slot time-out.
   EXPECT_EQ(installer_.WaitForExit(std::chrono::seconds(10)), 3);
 }
+
+constexpr char kRange[] = R"({"Name":"InstallSilence","Style":0,"Param":100})";
+constexpr char kFinished[] = R"({"Name":"InstallSilence","Style":3,"Param":0})";
+
+struct EndCase {
+  const char* name;
+  const char* end_mode;
+  std::vector<std::string> messages;
+  ProgressWatchResult result;
+  std::vector<std::string> events;
+};
+
+class InstallerEndTest : public ChannelTest, public ::testing::WithParamInterface<EndCase> {};
+
+// Once the watched installer has ended and the channel stayed quiet, its end decides.
+TEST_P(InstallerEndTest, DecidesOnceTheInstallerEndedAndWasQuiet) {
+  const EndCase& c = GetParam();
+  EXPECT_EQ(RunInstaller(c.messages, c.end_mode), c.result);
+  EXPECT_EQ(sink_.events, c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, InstallerEndTest,
+    ::testing::Values(
+        EndCase{"ExitZeroIsFinished", "exit:0", {kRange}, ProgressWatchResult::kInstallerEnded, {"range 100", "finished"}},
+        EndCase{"ExitOneFails", "exit:1", {kRange}, ProgressWatchResult::kInstallerEnded, {"range 100", "failed 1"}},
+        EndCase{"KilledFails", "kill", {kRange}, ProgressWatchResult::kInstallerEnded, {"range 100", "failed 137"}},
+        // The parent fails at once; its child writes on to the finished message, which decides.
+        EndCase{"ChildFinishesTheWork", "fork:1",
+                {kRange, R"({"Name":"InstallSilence","Style":1,"Param":40})", kFinished},
+                ProgressWatchResult::kWindowGone, {"range 100", "progress 40", "finished"}},
+        // The garbage ends the reading; the installer then exits 0, which counts as finished.
+        EndCase{"GarbageThenExitZero", "exit:0", {kRange, "garbage"}, ProgressWatchResult::kInstallerEnded,
+                {"range 100", "finished"}}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ChannelTest, TextAfterTheObjectEndsTheReading) {
   EXPECT_EQ(RunInstaller({R"({"Name":"InstallSilence","Style":1,"Param":40} trailing)"}),

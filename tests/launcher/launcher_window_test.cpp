@@ -190,6 +190,38 @@ TEST_F(LauncherWindowTest, WindowClosedWhileTheClientIsStoppedStartsNothingAfter
   EXPECT_TRUE(sandbox_.Stats().empty());
 }
 
+struct EndCase {
+  const char* name;
+  const char* end_mode;  // VANTIKO_INSTALLER_END
+  bool closes;           // else: the failure is shown and reported, and the window stays
+};
+
+class LauncherInstallerEndTest : public LauncherWindowTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The installer ends without its finished message; after the channel stayed quiet, its end decides.
+TEST_P(LauncherInstallerEndTest, TheInstallersEndDecides) {
+  launcher_test::WriteFile(sandbox_.root() / "script.txt", R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n");
+  test_support::ScopedEnv script("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
+  test_support::ScopedEnv end("VANTIKO_INSTALLER_END", GetParam().end_mode);
+  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+  HWND hwnd = CreateLauncher();
+  if (GetParam().closes) {
+    EXPECT_EQ(toolkit::RunMessageLoop(), 0);
+    EXPECT_FALSE(toolkit::IsWindow(hwnd));
+    launcher_ = nullptr;
+    EXPECT_TRUE(sandbox_.Stats().empty());
+    return;
+  }
+  ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_04"); })) << Status();
+  ASSERT_TRUE(launcher_test::WaitFor([&] { return launcher_test::CountLines(sandbox_.Stats()) == 1; }));
+  EXPECT_NE(sandbox_.Stats().find("fail_reason=%E6%9B%B4%E6%96%B0%E5%A4%B1%E8%B4%A5&"), std::string::npos);
+  EXPECT_TRUE(toolkit::IsWindow(hwnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LauncherInstallerEndTest,
+                         ::testing::Values(EndCase{"ExitZero", "exit:0", true}, EndCase{"ExitOne", "exit:1", false}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
 struct FailureCase {
   const char* name;
   const char* package;     // served file; "" for none (404)

@@ -6,6 +6,14 @@
 // demonstration with a short pause between messages so that a person can follow it. It ends when the
 // last message has been taken. A slot that stays full for VANTIKO_INSTALLER_SLOT_TIMEOUT_MS (default
 // 10000) ends it with exit code 3; a channel that cannot be opened, with 2.
+//
+// VANTIKO_INSTALLER_END changes how it ends, for the launcher's watch over the installer's end:
+// "exit:N" ends with code N once the messages are taken, "kill" ends by SIGKILL instead, and "fork:N"
+// leaves the messages to a child of its own and ends at once with code N (an installer that hands its
+// work to another process).
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -62,6 +70,21 @@ bool WaitUntilTaken(const install::CSharedMemory& memory, const std::string& cha
   return true;
 }
 
+struct EndMode {
+  enum Kind { kExit, kKill, kFork } kind = kExit;
+  int code = 0;
+};
+
+EndMode ReadEndMode() {
+  const char* value = std::getenv("VANTIKO_INSTALLER_END");
+  const std::string text = value ? value : "";
+  EndMode mode;
+  if (text == "kill") mode.kind = EndMode::kKill;
+  if (text.rfind("fork:", 0) == 0) mode = {EndMode::kFork, std::atoi(text.c_str() + 5)};
+  if (text.rfind("exit:", 0) == 0) mode = {EndMode::kExit, std::atoi(text.c_str() + 5)};
+  return mode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,10 +97,18 @@ int main(int argc, char** argv) {
   const bool demo = script == nullptr || *script == '\0';
   const std::vector<std::string> messages = demo ? DemoMessages() : ScriptMessages(script);
   const std::chrono::milliseconds timeout = SlotTimeout();
+  const EndMode end = ReadEndMode();
+  if (end.kind == EndMode::kFork) {
+    const pid_t child = ::fork();
+    if (child < 0) return 4;
+    if (child > 0) return end.code;
+  }
   for (const std::string& message : messages) {
     if (!WaitUntilTaken(memory, channel, timeout)) return 3;
     memory.Write(channel, message);
     if (demo) std::this_thread::sleep_for(kDemoPause);
   }
-  return WaitUntilTaken(memory, channel, timeout) ? 0 : 3;
+  if (!WaitUntilTaken(memory, channel, timeout)) return 3;
+  if (end.kind == EndMode::kKill) ::raise(SIGKILL);
+  return end.kind == EndMode::kExit ? end.code : 0;
 }
