@@ -152,20 +152,22 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CrashKindTest,
                                            CrashCase{"overflow", SIGSEGV, "RecurseWithoutEnd"}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
-TEST_F(CrashDumpTest, TwoCrashesInOneSecondLeaveTheLaterDump) {
-  // Retried when the two runs happen to straddle a second.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    fs::remove_all(dumps_);
-    const std::time_t before = std::time(nullptr);
-    Crash("thread");
-    const ProgramOutcome second = Crash("null");
-    if (std::time(nullptr) != before) continue;
-    const std::vector<std::string> names = FileNames(dumps_);
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(ReadDump(dumps_ / names[0]).exception_thread, static_cast<uint32_t>(std::stoul(second.output)));
-    return;
-  }
-  GTEST_SKIP() << "every attempt crossed a second boundary";
+// Dumps are named by the second, so a second crash within it meets the first one's file. Instead of
+// hoping that two crashes fall into one second, the earlier dumps of every second the crash can fall
+// into are laid out first: the crash replaces the one of its second and adds no file.
+TEST_F(CrashDumpTest, ADumpReplacesTheEarlierDumpOfTheSameSecond) {
+  constexpr int kSeconds = 120;  // also bounds how long the crash may take
+  fs::create_directory(dumps_);
+  const std::time_t start = std::time(nullptr);
+  for (int i = 0; i < kSeconds; ++i) test_support::WriteFile(dumps_ / LocalTimeName(start + i), "earlier");
+  const ProgramOutcome outcome = Crash("null");
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  std::vector<std::string> replaced;
+  for (const std::string& name : FileNames(dumps_))
+    if (test_support::ReadFile(dumps_ / name) != "earlier") replaced.push_back(name);
+  EXPECT_EQ(FileNames(dumps_).size(), static_cast<size_t>(kSeconds));
+  ASSERT_EQ(replaced.size(), 1u);
+  EXPECT_EQ(ReadDump(dumps_ / replaced[0]).exception_thread, static_cast<uint32_t>(std::stoul(outcome.output)));
 }
 
 TEST_F(CrashDumpTest, AFolderThatCannotBeMadeStillEndsTheProcess) {

@@ -1,4 +1,4 @@
-// The launcher on a real X server (the suite runs under Xvfb), answered with xdotool as a user would:
+// The launcher on a real X server (a private Xvfb), answered with xdotool as a user would:
 // the update question appears over the hidden launcher; Return takes the update, the second button
 // declines it; the update window's close button ends the launcher even while it downloads.
 
@@ -9,6 +9,7 @@
 
 #include "launcher_sandbox.h"
 #include "support/capture.h"
+#include "support/private_x_server.h"
 
 namespace {
 
@@ -18,15 +19,6 @@ using test_support::Capture;
 using test_support::FirstLine;
 using namespace std::chrono_literals;
 
-// Runs the launchers of a sandbox on the test's display.
-bool UseDisplay(Sandbox& sandbox) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0' || Capture({"xdotool", "version"}).empty()) return false;
-  sandbox.SetEnv("DISPLAY", display);
-  if (const char* authority = std::getenv("XAUTHORITY")) sandbox.SetEnv("XAUTHORITY", authority);
-  return true;
-}
-
 // The first visible window with that exact title, waited for at most 20 s.
 std::string FindWindowByTitle(const std::string& title) {
   return FirstLine(Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}));
@@ -34,7 +26,9 @@ std::string FindWindowByTitle(const std::string& title) {
 
 TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLauncher) {
   Sandbox sandbox;
-  if (!UseDisplay(sandbox)) GTEST_SKIP() << "no display or no xdotool";
+  // An X server of the test's own: xdotool's clicks and window scans meet only this test's windows.
+  SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
+  sandbox.SetEnv("DISPLAY", std::getenv("DISPLAY"));
   // The package trickles in, so the download is still running when the window is closed.
   sandbox.StartServer(sandbox.Answer("1210", "VantikoInstaller", true, "新版本"), {"slow:/packages/VantikoInstaller"});
   auto launcher = sandbox.StartLauncher();
@@ -50,7 +44,8 @@ TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLaunch
 class LauncherX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!UseDisplay(sandbox_)) GTEST_SKIP() << "no display or no xdotool";
+    SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
+    sandbox_.SetEnv("DISPLAY", std::getenv("DISPLAY"));
     launcher_test::WriteFile(sandbox_.root() / "script.txt",
                              R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n"
                              R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n");

@@ -1,7 +1,9 @@
 #include "net/file_digest.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,11 +58,41 @@ TEST_F(FileDigestTest, UnreadableThingsGiveTheEmptyText) {
   std::string fifo = root_ + "/fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(net::GetFileMd5(fifo), "");  // returns at once instead of waiting for a writer
-  if (::geteuid() != 0) {  // root reads a file of mode 0 anyway
-    std::string locked = Write("locked", "secret");
-    ::chmod(locked.c_str(), 0);
-    EXPECT_EQ(net::GetFileMd5(locked), "");
+}
+
+// Root reads a file of mode 0 anyway, so under root the file is read by another account: a child that
+// has become nobody. The readable file beside it shows that only the file's mode stands in the way.
+std::string DigestAsAnotherAccount(const std::string& path) {
+  if (::geteuid() != 0) return net::GetFileMd5(path);
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+      ::_exit(1);
+    const std::string digest = net::GetFileMd5(path);
+    ::_exit(::write(fds[1], digest.data(), digest.size()) == static_cast<ssize_t>(digest.size()) ? 0 : 1);
   }
+  ::close(fds[1]);
+  std::string digest;
+  char buffer[64];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) digest.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? digest : "the child failed";
+}
+
+TEST_F(FileDigestTest, AFileTheAccountCannotReadGivesTheEmptyText) {
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const std::string readable = Write("readable", "abc");
+  const std::string locked = Write("locked", "secret");
+  ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  EXPECT_EQ(DigestAsAnotherAccount(readable), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(DigestAsAnotherAccount(locked), "");
 }
 
 }  // namespace

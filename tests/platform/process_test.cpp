@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/require.h"
+
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
@@ -156,7 +158,7 @@ TEST_F(ProcessTest, ProcessThatCannotBeOpenedOrSignalledGivesFailures) {
   EXPECT_FALSE(none.WaitForExit(milliseconds(0)));
   EXPECT_FALSE(none.Terminate());
   EXPECT_FALSE(platform::ProcessHandle::Open(0).valid());
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  SKIP_UNLESS(::geteuid() == 0) << "needs root to act as another user";
   auto child = platform::ChildProcess::Spawn("/bin/sleep", {"600"});
   pid_t helper = ::fork();
   if (helper == 0) {
@@ -192,8 +194,10 @@ TEST_F(ProcessTest, DetachedChildrenAreReapedWithoutStealingAWaitedStatus) {
 }
 
 TEST_F(ProcessTest, SnapshotIsOrderedAndFindsAChildByName) {
-  // The client's binary may be replaced by an update while it runs; it keeps its name.
-  const std::string client = root_ + "/VantikoClient";
+  // The client's binary may be replaced by an update while it runs; it keeps its name. The name is the
+  // test's own, so that no launcher test running meanwhile takes the program for its client.
+  const std::string name = "client" + std::to_string(::getpid());
+  const std::string client = root_ + "/" + name;
   fs::copy_file("/bin/sleep", client);
   auto child = platform::ChildProcess::Spawn(client, {"600"});
   ASSERT_TRUE(child.valid());
@@ -202,7 +206,7 @@ TEST_F(ProcessTest, SnapshotIsOrderedAndFindsAChildByName) {
   EXPECT_TRUE(std::is_sorted(snapshot.begin(), snapshot.end(), [](auto& a, auto& b) { return a.pid < b.pid; }));
   auto found = std::find_if(snapshot.begin(), snapshot.end(), [&](auto& e) { return e.pid == child.pid(); });
   ASSERT_NE(found, snapshot.end());
-  EXPECT_EQ(found->image_name, "VantikoClient");
+  EXPECT_EQ(found->image_name, name);
   auto self = std::find_if(snapshot.begin(), snapshot.end(), [](auto& e) { return e.pid == ::getpid(); });
   ASSERT_NE(self, snapshot.end());
   EXPECT_EQ(self->image_name, "platform_process_test");
@@ -211,7 +215,7 @@ TEST_F(ProcessTest, SnapshotIsOrderedAndFindsAChildByName) {
 }
 
 TEST_F(ProcessTest, SnapshotFallsBackToTheCommandLineWhenExeIsHidden) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  SKIP_UNLESS(::geteuid() == 0) << "needs root to act as another user";
   auto child = platform::ChildProcess::Spawn("/bin/sleep", {"600"});
   ASSERT_TRUE(CommandLineShownWithin(child.pid(), milliseconds(30000)));
   pid_t helper = ::fork();

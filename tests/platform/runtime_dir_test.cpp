@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/require.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,7 +61,7 @@ TEST_F(RuntimeDirTest, FallbackWritableByOthersOrALinkIsRefused) {
 }
 
 TEST_F(RuntimeDirTest, FolderOfAnotherUserIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  SKIP_UNLESS(::geteuid() == 0) << "needs root to give a folder away";
   const std::string foreign = root_ + "/foreign";
   ::mkdir(foreign.c_str(), 0700);
   ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "support/require.h"
 #include "toolkit/dialog_builder.h"
 #include "toolkit/paint/paint_rules.h"
 #include "toolkit/render/png_codec.h"
@@ -177,7 +178,7 @@ TEST_F(ControlPainterTest, TextUsesItsColourTheDefaultAndTheDisabledColour) {
     return n;
   };
   Bitmap frame = Paint();
-  if (!fonts_.Available()) GTEST_SKIP() << "no font installed";
+  SKIP_UNLESS(fonts_.Available()) << "no font installed";
   EXPECT_GT(count(frame, 0, kRed), 5);
   EXPECT_GT(count(frame, 20, kBlue), 5);
   Find<CLabelUI>("plain")->SetEnabled(false);

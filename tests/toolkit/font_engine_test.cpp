@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/require.h"
+
 namespace toolkit {
 namespace {
 
 class FontEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fonts_.Available()) GTEST_SKIP() << "no font installed";
+    SKIP_UNLESS(fonts_.Available()) << "no font installed";
   }
   FontEngine fonts_;
   FontSpec yahei_{"微软雅黑", 14};

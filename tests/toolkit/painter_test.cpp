@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/require.h"
 #include "toolkit/render/png_codec.h"
 
 namespace toolkit {
@@ -125,7 +126,7 @@ RECT InkBox(const Bitmap& b, std::uint32_t background) {
 class PainterTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fonts_.Available()) GTEST_SKIP() << "no font installed";
+    SKIP_UNLESS(fonts_.Available()) << "no font installed";
   }
   RECT Draw(const RECT& rect, std::string_view text, const TextFormat& format, std::uint32_t background = kWhite) {
     Bitmap target(200, 100, background);

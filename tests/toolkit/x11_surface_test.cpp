@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/capture.h"
+#include "support/private_x_server.h"
 #include "toolkit/message_loop.h"
 
 extern char** environ;
@@ -59,23 +61,13 @@ int RunTool(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
 class X11SurfaceTest : public ::testing::Test {
  protected:
+  // A server of the test's own: the click below goes to a screen position.
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "DISPLAY is not set";
+    SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
     connection_ = X11Connection::Get();
-    ASSERT_NE(connection_, nullptr) << "DISPLAY is set but cannot be opened";
+    ASSERT_NE(connection_, nullptr) << "the private X server cannot be opened";
   }
 
   std::unique_ptr<X11Surface> Make(const std::string& title, SIZE size, const X11Surface* owner = nullptr) {
@@ -120,7 +112,7 @@ TEST_F(X11SurfaceTest, AppearsWithClassTitleSizeAndPlacement) {
   connection_->Sync();
   Display* d = connection_->display();
 
-  const std::string found = Output("xdotool search --class VantikoLauncher");
+  const std::string found = test_support::Capture({"xdotool", "search", "--class", "VantikoLauncher"});
   EXPECT_NE(found.find(std::to_string(surface->window())), std::string::npos) << found;
   XClassHint hint{};
   ASSERT_TRUE(XGetClassHint(d, surface->window(), &hint));
@@ -169,7 +161,7 @@ TEST_F(X11SurfaceTest, AppearsWithClassTitleSizeAndPlacement) {
 TEST_F(X11SurfaceTest, ClickAndKeyReachTheSinkThroughTheMessageLoop) {
   auto surface = Make("click", {120, 80});
   ASSERT_TRUE(surface);
-  surface->Move({1100, 40});  // away from centred windows of other tests sharing the display
+  surface->Move({1100, 40});
   surface->Show();
   connection_->Sync();
   connection_->WatchOnMessageLoop();

@@ -1,20 +1,18 @@
 // The message box on a real X server (a private Xvfb), driven with xdotool as a user would. The box
 // runs in a child process (fork) whose exit code is the box's result.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/capture.h"
+#include "support/private_x_server.h"
 #include "ui/message_box.h"
 #include "ui_fixture.h"
 
@@ -35,61 +33,13 @@ int WaitExit(pid_t pid, int seconds) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Each test process gets an X server of its own, so that windows of tests running at the same time
-// can neither cover the box nor vanish under xdotool's window scan.
-class PrivateXServer {
- public:
-  // Starts Xvfb on a free display and points DISPLAY at it; false when it cannot start.
-  bool Start() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);  // the copy is inherited
-    std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const bool started = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c;
-    while (started && poll(&ready, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!started) pid_ = 0;
-    if (number.empty()) return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-  }
-  ~PrivateXServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = 0;
-};
-
 class MessageBoxX11Test : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new PrivateXServer;
-    if (!server_->Start()) unsetenv("DISPLAY");
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
+  // A server of the test's own, so that windows of tests running at the same time can neither cover
+  // the box nor vanish under xdotool's window scan.
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "Xvfb did not start";
-    if (Capture({"xdotool", "version"}).empty()) GTEST_SKIP() << "xdotool missing";
+    SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
   }
-
-  static PrivateXServer* server_;
 
   // Starts a child that shows a box of `kind` with a caption of its own (other tests may show windows
   // of the same class on this display); returns its pid and the X window id of the box.
@@ -118,8 +68,6 @@ class MessageBoxX11Test : public ::testing::Test {
   int boxes_ = 0;
   pid_t child_ = 0;
 };
-
-PrivateXServer* MessageBoxX11Test::server_ = nullptr;
 
 TEST_F(MessageBoxX11Test, AppearsWithTheClassAndLayoutSizeAndReturnGivesYes) {
   std::string id, caption;
