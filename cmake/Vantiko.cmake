@@ -42,14 +42,19 @@ endfunction()
 
 # A parser fuzz target: <source> defines LLVMFuzzerTestOneInput. In every build it is linked with a
 # small driver and run as a test over its corpus (seeds and kept findings); with clang and
-# VANTIKO_FUZZ=ON it is also built as a libFuzzer binary (scripts/fuzz).
+# VANTIKO_FUZZ=ON it is also built as a libFuzzer binary (scripts/fuzz). The targets and their corpus
+# folders are listed here only: build/fuzz_targets.txt ("<name> <corpus>" lines) tells scripts/fuzz.
 option(VANTIKO_FUZZ "Build libFuzzer targets (clang only)" OFF)
+file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
 function(vantiko_fuzz_target name source corpus)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   add_executable(${name}_replay ${source} ${CMAKE_SOURCE_DIR}/tests/fuzz_replay.cpp)
   target_link_libraries(${name}_replay PRIVATE ${ARG_LINK})
   set_target_properties(${name}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/fuzz)
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${corpus}\n")
   add_test(NAME fuzz.${name}.corpus COMMAND ${name}_replay ${corpus})
+  # A slow input fails the test in two minutes instead of holding the run up.
+  set_tests_properties(fuzz.${name}.corpus PROPERTIES LABELS fuzz TIMEOUT 120)
   if(VANTIKO_FUZZ)
     add_executable(${name}_fuzz ${source})
     target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)

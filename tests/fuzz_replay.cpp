@@ -1,5 +1,6 @@
 // Runs a fuzz target over every file of the given folders (or single files), so that the seeds and
-// every input a fuzzing run found are replayed by the ordinary test suite.
+// every input a fuzzing run found are replayed by the ordinary test suite. A path that does not exist,
+// or a corpus without a single input, fails the run: it would otherwise pass having replayed nothing.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,13 +21,16 @@ void Replay(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
   size_t count = 0;
   for (int i = 1; i < argc; ++i) {
-    std::filesystem::path arg(argv[i]);
+    const std::filesystem::path arg(argv[i]);
     if (std::filesystem::is_directory(arg)) {
       for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
         if (entry.is_regular_file()) { Replay(entry.path()); ++count; }
-    } else {
+    } else if (std::filesystem::is_regular_file(arg)) {
       Replay(arg);
       ++count;
+    } else {
+      std::fprintf(stderr, "no such corpus: %s\n", argv[i]);
+      return 1;
     }
   }
   std::printf("replayed %zu inputs\n", count);
