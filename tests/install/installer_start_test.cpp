@@ -136,9 +136,15 @@ TEST_F(ElevatedStartTest, AuthorisedStartRunsTheProgram) {
 }
 
 TEST_F(ElevatedStartTest, AuthorisedStartOfALongRunningProgramReturnsAtOnce) {
+  // The program runs until the test's folder is gone, at most twice the hang guard: waiting for its end
+  // would exceed the guard.
+  const std::string until_gone = "i=0; while [ -d \"$1\" ] && [ $i -lt " +
+                                 std::to_string(2 * test_support::kHangGuard.count() * 10) +
+                                 " ]; do sleep 0.1; i=$((i+1)); done";
   auto begin = std::chrono::steady_clock::now();
-  ASSERT_TRUE(StartElevated(Elevator("slow", "sleep 0.3; exec \"$@\""), "/bin/sleep", {"2"}, std::chrono::seconds(10)));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500));
+  ASSERT_TRUE(StartElevated(Elevator("slow", "sleep 0.3; exec \"$@\""), "/bin/sh",
+                            {"-c", until_gone, "sh", temp_.path().string()}, std::chrono::seconds(10)));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, test_support::kHangGuard);
 }
 
 TEST_F(ElevatedStartTest, RefusedOrUnansweredAuthorisationFails) {
@@ -149,7 +155,7 @@ TEST_F(ElevatedStartTest, RefusedOrUnansweredAuthorisationFails) {
   auto begin = std::chrono::steady_clock::now();
   EXPECT_FALSE(StartElevated(Elevator("unanswered", "while :; do sleep 0.1; done"), "/bin/true", {},
                              std::chrono::milliseconds(300)));
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, test_support::kHangGuard);
 }
 
 TEST(FindElevatorTest, TakesPkexecFromAbsolutePathFoldersOnly) {

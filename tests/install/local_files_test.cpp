@@ -114,10 +114,12 @@ TEST_F(LocalFilesTest, CreateDirectoryTreeSurvivesAPathOfManySeparators) {
 TEST_F(LocalFilesTest, DeleteMissingFileReturnsAtOnceWithoutALine) {
   testing::internal::CaptureStderr();
   auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(install::DeleteFileWithRetry(root_ + "/missing", 5000));
+  // A pause would last twice the hang guard.
+  const auto pause = 2 * std::chrono::duration_cast<std::chrono::milliseconds>(test_support::kHangGuard);
+  EXPECT_TRUE(install::DeleteFileWithRetry(root_ + "/missing", static_cast<unsigned>(pause.count())));
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_LT(elapsed, std::chrono::milliseconds(5000));  // a pause would take the whole 5 s
+  EXPECT_LT(elapsed, test_support::kHangGuard);
 }
 
 TEST_F(LocalFilesTest, DeleteRemovesFileAndDanglingLink) {

@@ -189,7 +189,7 @@ TEST_F(TransferTest, AStalledServerIsAbandonedWithinTheLimits) {
                                 : transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder);
     EXPECT_FALSE(ok) << kind;
     EXPECT_EQ(transfer.LastResult(), TransferResult::kTimedOut) << kind;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5)) << kind;
+    EXPECT_LT(Clock::now() - start, Utils::TransferLimits{}.overall) << kind << ": not ended by the given limits";
   }
 }
 
@@ -202,7 +202,7 @@ TEST_F(TransferTest, ATrickleBelowTheLowSpeedIsAbandoned) {
   const auto start = Clock::now();
   EXPECT_FALSE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder));
   EXPECT_EQ(transfer.LastResult(), TransferResult::kTimedOut);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+  EXPECT_LT(Clock::now() - start, Utils::TransferLimits{}.low_speed_time) << "not ended by the given limit";
   EXPECT_GT(recorder.body.size(), 0u);
   EXPECT_EQ(recorder.body, package_.substr(0, recorder.body.size())) << "what arrived came in order";
 }

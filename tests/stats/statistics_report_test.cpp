@@ -121,7 +121,7 @@ TEST_F(StatisticsReportTest, TheBodyArrivesExactlyAndValuesSurviveIntact) {
       "category=1&content=update&fail_reason=%E8%8E%B7%E5%8F%96%E5%AE%89%E8%A3%85%E7%9B%AE%E5%BD%95%E5%A4%B1%E8%B4%A5"
       "%3A%20%2Fopt%2Fa%20b%26c%3Dd%2Be%25&mac="))
       << first;
-  EXPECT_TRUE(first.ends_with("&user_id=&version_code=1.2.0.0")) << first;
+  EXPECT_TRUE(first.ends_with("&user_id=&version_code=" + test_support::BuildVersion())) << first;
   EXPECT_NE(second.find("&fail_reason=&mac="), std::string::npos) << second;
   EXPECT_TRUE(second.ends_with("\n"));
 
@@ -135,29 +135,31 @@ TEST_F(StatisticsReportTest, TheBodyArrivesExactlyAndValuesSurviveIntact) {
       {"source", "update"},
       {"system_info", "{\"os\":\"" + stats::GetOsName() + "\"}"},
       {"user_id", ""},
-      {"version_code", "1.2.0.0"},
+      {"version_code", test_support::BuildVersion()},
   };
   EXPECT_EQ(DecodeForm(first), expected);
 }
 
 TEST_F(StatisticsReportTest, TheResultSaysWhetherTheTransferCompleted) {
-  {
-    auto server = Serve("404");
-    EXPECT_TRUE(stats::SendStatistics("x", "update", server->base_url(), {})) << "any answer counts";
-  }
-  {
-    auto server = Serve("refuse");
-    const auto start = Clock::now();
-    EXPECT_FALSE(stats::SendStatistics("x", "update", server->base_url(), {}));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-  }
-  {
-    auto server = Serve("stall");
+  struct Case {
+    const char* fault;
+    std::chrono::milliseconds overall;  // 0: the launcher's own limit
+    bool completed;
+  };
+  const Case cases[] = {
+      {"404", {}, true},  // any answer counts
+      {"refuse", {}, false},
+      {"stall", std::chrono::milliseconds(300), false},
+  };
+  for (const Case& c : cases) {
+    auto server = Serve(c.fault);
     Utils::TransferLimits limits;
-    limits.overall = std::chrono::milliseconds(300);
+    if (c.overall.count() > 0) limits.overall = c.overall;
     const auto start = Clock::now();
-    EXPECT_FALSE(stats::SendStatistics("x", "update", server->base_url(), limits));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(stats::SendStatistics("x", "update", server->base_url(), limits), c.completed) << c.fault;
+    // The stall ends by the given limit: well before the launcher's own one would end it.
+    EXPECT_LT(Clock::now() - start, c.overall.count() > 0 ? Utils::TransferLimits{}.overall : test_support::kHangGuard)
+        << c.fault;
   }
   EXPECT_FALSE(std::filesystem::exists(Recorded())) << "no report was recorded";
 }

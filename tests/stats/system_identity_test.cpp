@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
+#include <set>
 
-#include "support/update_server_process.h"
+#include "support/capture.h"
+#include "support/test_support.h"
 #include "stats/netbios_mac.h"
 #include "stats/os_release.h"
 #include "stats/sysfs_adapters.h"
@@ -95,9 +98,23 @@ TEST(MacAddress, SysfsAdaptersInIndexOrderWithoutLoopbackOrZeroAddresses) {
 
   stats::CSysfsAdapters none(root.path() / "missing");
   EXPECT_EQ(stats::MacAddressFromNetbios(none), "0");
-  // This machine: either a well-formed address or "0", never anything else.
+}
+
+// This machine: the address of one of its Ethernet adapters as the kernel lists them, or "0" when it has
+// none with an address.
+TEST(MacAddress, OfThisMachineIsOneOfItsEthernetAdapters) {
+  std::set<std::string> candidates;
+  for (const auto& adapter : std::filesystem::directory_iterator("/sys/class/net")) {
+    if (test_support::ReadFile(adapter.path() / "type") != "1\n") continue;  // ARPHRD_ETHER
+    std::string address = test_support::ReadFile(adapter.path() / "address");
+    address = address.substr(0, address.find('\n'));
+    if (address.empty() || address == "00:00:00:00:00:00") continue;
+    for (char& c : address) c = c == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    candidates.insert(address);
+  }
   const std::string mac = stats::GetMacAddress();
-  EXPECT_TRUE(mac == "0" || (mac.size() == 17 && mac[2] == '-')) << mac;
+  if (candidates.empty()) EXPECT_EQ(mac, "0");
+  else EXPECT_TRUE(candidates.count(mac)) << mac;
 }
 
 TEST(MacAddress, ParseHardwareAddress) {
@@ -173,14 +190,20 @@ TEST(OsName, PrettyNameOfOsRelease) {
   EXPECT_EQ(stats::OsNameFromOsRelease((dir.path() / "missing").string()), "未知操作系统");
   EXPECT_EQ(stats::OsNameFromOsRelease((dir.path() / "empty").string()), "未知操作系统");
   EXPECT_EQ(stats::OsNameFromOsRelease(dir.path().string()), "未知操作系统") << "a folder cannot be read";
-  EXPECT_FALSE(stats::GetOsName().empty());
+}
+
+// This machine's name as the shell reads the file, which is what the format is written for.
+TEST(OsName, OfThisMachineIsThePrettyNameTheShellReads) {
+  const std::string pretty = test_support::Capture({"sh", "-c", ". /etc/os-release && printf %s \"$PRETTY_NAME\""});
+  ASSERT_FALSE(pretty.empty());
+  EXPECT_EQ(stats::GetOsName(), pretty);
 }
 
 TEST(FileVersion, WordsOfTheVersionNumbers) {
   EXPECT_EQ(stats::FormatFileVersion(0x00010002, 0x00000000), "1.2.0.0");
   EXPECT_EQ(stats::FormatFileVersion(0x000A0000, 0x4A610001), "10.0.19041.1");
   EXPECT_EQ(stats::FormatFileVersion(0xFFFFFFFF, 0xFFFFFFFF), "65535.65535.65535.65535");
-  EXPECT_EQ(stats::GetFileVersion(), "1.2.0.0");
+  EXPECT_EQ(stats::GetFileVersion(), test_support::BuildVersion());
 }
 
 }  // namespace

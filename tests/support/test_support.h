@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers shared by the tests: a private temporary folder, whole-file reads and writes, and a
-// bounded wait for a condition.
+// Small helpers shared by the tests: a private temporary folder, whole-file reads and writes, a
+// bounded wait for a condition, the hang guard and the build's version.
 
 #include <stdlib.h>
 
@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "build_config.h"
 
 namespace test_support {
 
@@ -48,6 +50,17 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// The bound on a call that must return by itself, far above any loaded machine's time: exceeding it
+// means the call waited for something it should not (a hang, a whole pause). How fast a call is belongs
+// to the benchmarks in bench/, not to test assertions.
+constexpr std::chrono::seconds kHangGuard{60};
+
+// The launcher's version as the build sets it ("1.2.0.0").
+inline std::string BuildVersion() {
+  return std::to_string(VANTIKO_VERSION_MAJOR) + "." + std::to_string(VANTIKO_VERSION_MINOR) + "." +
+         std::to_string(VANTIKO_VERSION_PATCH) + "." + std::to_string(VANTIKO_VERSION_TWEAK);
 }
 
 // Polls the condition until it holds or the time-out passes (test code only: the programs under test

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/copy_data_frame.h"
+#include "support/test_support.h"
 #include "toolkit/loop_fd_watcher.h"
 #include "toolkit/message_loop.h"
 
@@ -266,12 +267,18 @@ TEST_F(CopyDataTest, BadFramesAreDroppedWithoutTheHandlerAndServingGoesOn) {
     peer.Write(frame);
   }
   EXPECT_EQ(SendCopyData(kClass, 2, "ok"), 4u);
+  // The endpoint may take that frame after the later request: wait for it, then count.
+  const auto close_calls = [&] {
+    const auto calls = server.calls();
+    return std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.first == 5; });
+  };
+  EXPECT_TRUE(test_support::WaitFor([&] { return close_calls() >= 1; }));
   const auto calls = server.calls();
-  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(calls.size(), 6u);  // the five "ok" requests and the one whole frame
   for (const auto& [dw_data, payload] : calls) {
     EXPECT_TRUE((dw_data == 2 && payload == "ok") || (dw_data == 5 && payload == "close"));
   }
-  EXPECT_LE(std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.first == 5; }), 1);
+  EXPECT_EQ(close_calls(), 1);
 }
 
 TEST_F(CopyDataTest, IdlePeerDelaysNoOtherRequestAndIsDroppedLater) {

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <time.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +11,12 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "support/test_support.h"
 
 namespace toolkit {
 namespace {
@@ -320,25 +324,32 @@ TEST(MessageLoop, WatchedDescriptorsMayChangeFromInsideCallbacks) {
   EXPECT_EQ(WatchFd(-1, POLLIN, [](short) {}), -1);
 }
 
-TEST(MessageLoop, IdleLoopUsesNoCpu) {
-  std::promise<HWND> ready;
-  auto hwnd = ready.get_future();
-  double cpu_ms = 0;
+// An idle loop sleeps in the kernel until its next deadline, instead of waking in short slices or
+// spinning: the thread's current system call is poll() with about the timer's 60 s as its time-out.
+TEST(MessageLoop, IdleLoopSleepsUntilItsNextDeadline) {
+  std::promise<std::pair<HWND, pid_t>> ready;
+  auto started = ready.get_future();
   std::thread owner([&] {
     TestWindow window;
-    SetTimer(window.hwnd(), 1, 60000);  // a far deadline: poll() has a timeout, yet must sleep
-    timespec start, end;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    ready.set_value(window.hwnd());
+    SetTimer(window.hwnd(), 1, 60000);
+    ready.set_value({window.hwnd(), gettid()});
     RunMessageLoop();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    cpu_ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
   });
-  const HWND window = hwnd.get();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the idle period being measured
+  const auto [window, tid] = started.get();
+  const std::string syscall_file = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+  int timeout_ms = 0;
+  const bool asleep = test_support::WaitFor([&] {
+    // "<number> <argument 1> <argument 2> <argument 3> ...", or "running".
+    std::istringstream fields(test_support::ReadFile(syscall_file));
+    long number = -1;
+    std::string fds, count, timeout;
+    if (!(fields >> number >> fds >> count >> timeout) || number != SYS_poll) return false;
+    timeout_ms = static_cast<int>(std::stoull(timeout, nullptr, 16));
+    return timeout_ms > 30000;
+  });
   PostMessage(window, WM_TEST_QUIT, 0, 0);
   owner.join();
-  EXPECT_LT(cpu_ms, 30.0);  // a spinning loop would use the whole 300 ms
+  EXPECT_TRUE(asleep) << "the last poll() time-out seen: " << timeout_ms << " ms";
 }
 
 }  // namespace

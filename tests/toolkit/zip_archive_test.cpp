@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "toolkit/resource/resource_package.h"
 #include "zip_fixture.h"
 
@@ -40,12 +42,26 @@ TEST_F(ZipArchiveTest, RefusesEmptyAndOversizedMembersAndFolders) {
 }
 
 TEST_F(ZipArchiveTest, DamagedArchivesGiveNotFound) {
-  // Every cut of the archive, and the archive with a flipped byte anywhere in the first member's data.
-  for (size_t cut = 0; cut < bytes_.size(); cut += 997) {
+  // Cuts all through the archive and in its closing record. Without the whole closing record no member
+  // is found; a cut inside it may still give a member (minizip reads what it needs), but only its exact
+  // bytes.
+  const size_t closing = bytes_.rfind(std::string("PK\x05\x06", 4));
+  ASSERT_NE(closing, std::string::npos);
+  std::vector<size_t> cuts;
+  for (size_t cut = 0; cut < bytes_.size(); cut += 997) cuts.push_back(cut);
+  for (size_t back = 1; back <= 120; ++back) cuts.push_back(bytes_.size() - back);
+  for (size_t cut : cuts) {
     ZipArchive truncated(bytes_.data(), cut);
-    truncated.Read("MsgBox/bk.png");
-    truncated.Read("Stored.xml");
+    for (const auto& [name, content] : {std::pair{"MsgBox/bk.png", "panel image"}, std::pair{"Stored.xml", "<a/>"}}) {
+      const std::optional<std::string> got = truncated.Read(name);
+      if (cut <= closing) {
+        EXPECT_FALSE(got) << name << " cut at " << cut;
+      } else if (got) {
+        EXPECT_EQ(*got, content) << name << " cut at " << cut;
+      }
+    }
   }
+  // A flipped byte in the stored member's data, in a whole archive.
   std::string corrupt = bytes_;
   size_t data = corrupt.find("<a/>");
   ASSERT_NE(data, std::string::npos);

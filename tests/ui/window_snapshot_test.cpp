@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "support/test_support.h"
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/render/png_codec.h"
@@ -86,7 +88,15 @@ TEST_F(WindowSnapshotTest, LauncherWithReleaseNotes) {
   const RECT status = window->m_pm.FindControl("Lab_Content")->GetPos();
   EXPECT_GT(InkIn(frame, Inner(status, 40)), 20);
   EXPECT_GT(InkIn(frame, window->m_pm.FindControl("edt_content")->GetPos()), 50);
-  EXPECT_TRUE(window->Snapshot(::testing::TempDir() + "launcher.png"));
+  // The picture written to a file is the frame.
+  test_support::TempFolder folder;
+  ASSERT_TRUE(window->Snapshot(folder / "launcher.png"));
+  const std::optional<toolkit::Bitmap> written = toolkit::DecodePng(test_support::ReadFile(folder / "launcher.png"));
+  ASSERT_TRUE(written);
+  ASSERT_EQ(written->width(), frame.width());
+  ASSERT_EQ(written->height(), frame.height());
+  EXPECT_EQ(written->At(edge - 3, mid), frame.At(edge - 3, mid));  // opaque pixels, exact
+  EXPECT_EQ(written->At(edge + 3, mid), frame.At(edge + 3, mid));
   window->DestroyWindow();
 }
 
