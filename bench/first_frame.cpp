@@ -2,7 +2,8 @@
 // and painting it, then repainting it after a progress change, and repainting long release notes
 // after one scroll step (the Down key). Wall time, median of many runs (the very first frame, which
 // also starts the font engine, is shown apart), at scale 1 and at scale 2 (four times the pixels)
-// side by side.
+// side by side. Its peer is the floor under
+// any frame: clearing and copying the same 680 x 340 pixels.
 //
 //   bench_first_frame [runs]
 //   valgrind --tool=callgrind --toggle-collect='*FirstFrame*' bench_first_frame 1     instructions of one frame
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/resource/resource_package.h"
@@ -94,7 +96,7 @@ Figures Measure(int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Sized(200, 2);
   unsetenv("DISPLAY");  // frames are drawn, not presented
   const ui::SkinBytes skin = ui::EmbeddedSkin();
   toolkit::SetResourceZip(skin.data, skin.size);
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
               two.repaint, two.repaint / one.repaint);
   std::printf("repaint after a scroll step of the notes:           %8.3f ms  %8.3f ms  %5.2f\n", one.scroll,
               two.scroll, two.scroll / one.scroll);
+  std::printf("floor (clear + copy of the same pixels at scale 1):   %8.3f ms\n", bench::FrameFloorMs(680, 340, runs));
   std::printf("goals: first frame under 10 ms; scale 2 at most 4x scale 1 (the pixels); a scroll step under 2 ms\n");
   return 0;
 }

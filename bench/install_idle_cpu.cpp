@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_support.h"
 #include "install/shared_memory.h"
 #include "launcher_rig.h"
 #include "net/file_digest.h"
@@ -24,7 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWindow = 10s;
+// The measured part of the installer's silence, which lasts two seconds longer.
+const std::chrono::seconds kWindow = bench::Sized<std::chrono::seconds>(10s, 1s);
 constexpr auto kPollInterval = 5ms;
 
 double ThreadCpuSeconds() {
@@ -54,7 +56,7 @@ double PollAlone(const std::atomic<bool>& stop) {
 int main() {
   if (!launcher_rig::ReadyToRun("bench_install_idle_cpu")) return 2;
   launcher_rig::LauncherRig rig;
-  const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, 12s, {launcher_rig::kFinishedMessage}};
+  const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, kWindow + 2s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, 0);
   rig.SetAnswer("1210", package, net::GetFileMd5((rig.packages_dir() / package).string()), true);
 
@@ -70,7 +72,7 @@ int main() {
   std::thread reference([&] { poll_seconds = PollAlone(stop); });
   const long ticks_before = launcher->CpuTicks();
   const auto start = launcher_rig::Clock::now();
-  const bool ended_early = launcher->Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kWindow));
+  const bool ended_early = launcher->Wait(kWindow);
   const long ticks_after = launcher->CpuTicks();
   const double wall = launcher_rig::Millis(launcher_rig::Clock::now() - start) / 1000;
   stop = true;

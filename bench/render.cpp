@@ -1,9 +1,11 @@
 // Painting cost of a launcher-sized frame: a nine-grid background stretched over 680 x 340, a
-// progress bar and two lines of Chinese text, as every repaint of the window does it.
+// progress bar and two lines of Chinese text, as every repaint of the window does it. Its peer is the
+// floor under any frame: clearing and copying the same 680 x 340 pixels.
 
 #include <chrono>
 #include <cstdio>
 
+#include "bench_support.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/render/painter.h"
 
@@ -25,10 +27,11 @@ int main() {
                      TextFormat{HAlign::kLeft, VAlign::kTop, false, false});
   };
   paint();  // fills the glyph cache
-  constexpr int kFrames = 200;
+  const int frames = bench::Sized(200, 2);
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kFrames; ++i) paint();
+  for (int i = 0; i < frames; ++i) paint();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("render: %.3f ms per 680x340 frame (%d frames)\n", ms / kFrames, kFrames);
+  std::printf("render: %.3f ms per 680x340 frame (%d frames)\n", ms / frames, frames);
+  std::printf("floor (clear + copy of the same pixels): %.3f ms\n", bench::FrameFloorMs(680, 340, frames));
   return 0;
 }

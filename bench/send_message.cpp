@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench_support.h"
 #include "toolkit/message_loop.h"
 
 namespace {
@@ -72,7 +73,7 @@ double ConditionVariablePingPongNs(int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 200000;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : bench::Sized(200000, 100);
   if (rounds <= 0) return 2;
   // Warm up both, then measure them alternately so that both see the same machine.
   SendMessageRoundTripNs(rounds / 10);

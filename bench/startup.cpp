@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "launcher_rig.h"
 
 namespace {
@@ -100,7 +101,7 @@ bool Failed(int round, const LauncherRun& run, const LauncherRig& rig) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Sized(20, 1);
   const std::string package = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
   if (!launcher_rig::ReadyToRun("bench_startup")) return 2;
   LauncherRig rig;
