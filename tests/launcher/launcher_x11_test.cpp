@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "launcher_sandbox.h"
 #include "support/capture.h"
 #include "support/private_x_server.h"
+#include "toolkit/dialog_builder.h"
+#include "toolkit/render/font_engine.h"
+#include "toolkit/resource/resource_package.h"
+#include "ui/skin_package.h"
 
 namespace {
 
@@ -18,6 +23,22 @@ using launcher_test::WaitFor;
 using test_support::Capture;
 using test_support::FirstLine;
 using namespace std::chrono_literals;
+
+// The centre of a control of a layout of the embedded skin, laid out at the layout's own size: where a
+// click on the shown window meets it.
+std::optional<POINT> CentreInLayout(const char* layout, const char* control) {
+  const ui::SkinBytes skin = ui::EmbeddedSkin();
+  toolkit::SetResourceZip(skin.data, skin.size);
+  toolkit::FontEngine fonts;
+  toolkit::CPaintManagerUI manager;
+  manager.SetTextMeasurer(&fonts);
+  if (!toolkit::CDialogBuilder().Create(layout, manager)) return std::nullopt;
+  manager.Layout(manager.GetInitSize());
+  const toolkit::CControlUI* found = manager.FindControl(control);
+  if (found == nullptr) return std::nullopt;
+  const RECT rc = found->GetPos();
+  return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
 
 // The first visible window with that exact title, waited for at most 20 s.
 std::string FindWindowByTitle(const std::string& title) {
@@ -34,8 +55,10 @@ TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLaunch
   auto launcher = sandbox.StartLauncher();
   const std::string window = FindWindowByTitle("更新");
   ASSERT_FALSE(window.empty()) << sandbox.LauncherOutput();
-  // The close button of the update window: 24 x 24 at (629, 27).
-  Capture({"xdotool", "mousemove", "--window", window, "--sync", "641", "39", "click", "1"});
+  const std::optional<POINT> close = CentreInLayout("WndLauncher.xml", "btnSysClose");
+  ASSERT_TRUE(close);
+  Capture({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(close->x), std::to_string(close->y),
+           "click", "1"});
   EXPECT_EQ(launcher->Wait(10s), 0) << sandbox.LauncherOutput();
   // Neither the client nor the installer was started.
   EXPECT_TRUE(sandbox.PeerLog().empty()) << sandbox.PeerLog();
