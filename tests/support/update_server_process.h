@@ -1,12 +1,16 @@
 #pragma once
-// Runs build/bin/update_server as a child process for the length of a test, and counts the test
-// process's open descriptors so that tests can show that nothing was left open.
+// Runs build/bin/update_server as a child process for the length of a test, holds a loopback port for
+// servers to come, and counts the test process's open descriptors so that tests can show that nothing
+// was left open.
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +84,39 @@ class UpdateServerProcess {
 
   pid_t pid_ = -1;
   int port_ = -1;
+};
+
+// A loopback port held for the object's life, for a test whose address must stay the same across
+// server restarts (or be known before the server starts): update_server --port port() binds it, one
+// server after another. The port is bound but never listens, with SO_REUSEPORT as the server's socket
+// has it: the kernel then gives it to no outgoing connection and binds it for no socket without that
+// option, so nothing of a test running meanwhile takes it between servers. Closing a probe socket and
+// binding its port seconds later in another process would leave that gap open.
+class ReservedPort {
+ public:
+  ReservedPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int yes = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes) != 0 ||
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      if (fd_ >= 0) ::close(fd_);
+      throw std::runtime_error("no loopback port");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~ReservedPort() { ::close(fd_); }
+  ReservedPort(const ReservedPort&) = delete;
+  ReservedPort& operator=(const ReservedPort&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
 };
 
 inline size_t OpenDescriptorCount() {
