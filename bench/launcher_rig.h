@@ -167,7 +167,6 @@ class Child {
     max_rss_kib_ = usage.ru_maxrss;
     return true;
   }
-  pid_t pid() const { return pid_; }
   Clock::duration Lifetime() const { return ended_at_ - started_; }
   int exit_code() const { return exit_code_; }
   long max_rss_kib() const { return max_rss_kib_; }

@@ -70,7 +70,7 @@ long XmessageHwmKib() {
     launcher_rig::Child xmessage({"/usr/bin/xmessage", "-center", "更新"},
                                  {"DISPLAY=" + std::string(std::getenv("DISPLAY")), "PATH=/usr/bin:/bin"}, null_fd, "/");
     const std::string window = test_support::Capture(
-        {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(xmessage.pid())});
+        {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--class", "^Xmessage$"});
     if (!window.empty()) hwm = xmessage.StatusKib("VmHWM:");
   }
   ::close(null_fd);
