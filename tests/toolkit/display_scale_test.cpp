@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fake_measurer.h"
+#include "support/require.h"
 #include "toolkit/render/painter.h"
 #include "toolkit/render/png_codec.h"
 #include "toolkit/render/scaled_text_measurer.h"
@@ -125,7 +126,7 @@ TEST(DisplayScaleTest, NineGridBordersAndFillsScale) {
 
 TEST(DisplayScaleTest, TextIsDrawnInTheLargerFont) {
   FontEngine fonts;
-  if (!fonts.Available()) GTEST_SKIP() << "no font installed";
+  SKIP_UNLESS(fonts.Available()) << "no font installed";
   const TextFormat wrapped{HAlign::kCenter, VAlign::kCenter, false};
   const std::string text = "正在更新版本，请稍候。下载完成后将自动安装。";
   Bitmap scaled(240, 120, 0);
