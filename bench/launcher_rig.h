@@ -222,8 +222,9 @@ struct InstallerScript {
 // root()/answer.json at every request, so the answer may be set after it started.
 class LauncherRig {
  public:
-  // server_args: more arguments of the update server (faults).
-  explicit LauncherRig(std::vector<std::string> server_args = {}) {
+  // server_args: more arguments of the update server (faults); launcher: the launcher program of
+  // build/bin to install, as "VantikoLauncher".
+  explicit LauncherRig(std::vector<std::string> server_args = {}, const std::string& launcher = "VantikoLauncher") {
     std::string pattern = (fs::temp_directory_path() / "vantiko-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
@@ -231,7 +232,7 @@ class LauncherRig {
     for (const char* dir : {"app", "tmp", "run", "data", "packages"})
       fs::create_directory(root_ / dir);
     fs::permissions(root_ / "run", fs::perms::owner_all);
-    fs::copy_file(BinDir() / "VantikoLauncher", app_dir() / "VantikoLauncher");
+    fs::copy_file(BinDir() / launcher, app_dir() / "VantikoLauncher");
     fs::copy_file(BinDir() / "Vantiko Net Helper", app_dir() / "Vantiko Net Helper");
     fs::copy_file(BinDir() / "VantikoInstaller", root_ / "VantikoInstaller");
     // A message left in the channel by an earlier run must not reach this one.
@@ -268,9 +269,10 @@ class LauncherRig {
   // What the net helper records when the launcher starts it.
   std::string NetHelperRecord() const { return app_dir().string() + "\n-with\nfloat_i\n"; }
 
-  // The server's version answer for `package` of packages_dir(), with its digest.
+  // The server's version answer for `package` of packages_dir(), with its digest, and its signature
+  // unless that is empty.
   void SetAnswer(const std::string& version_code, const std::string& package, const std::string& md5, bool forced,
-                 const std::string& release_note = "") const {
+                 const std::string& release_note = "", const std::string& signature = "") const {
     const std::string notes =
         release_note.empty()
             ? "[]"
@@ -279,7 +281,8 @@ class LauncherRig {
     WriteFile(root_ / "answer.json", R"({"code":0,"data":{"VersionName":"v","VersionCode":")" + version_code +
                                          R"(","DownloadURL":")" + server_url_ + "/packages/" + package +
                                          R"(","HashCode":")" + md5 + R"(","IsForced":)" + (forced ? "true" : "false") +
-                                         R"(,"IsDebug":false,"Desc":"","ReleaseNote":)" + notes + "}}");
+                                         R"(,"IsDebug":false,"Desc":"","ReleaseNote":)" + notes +
+                                         (signature.empty() ? "" : R"(,"Signature":")" + signature + "\"") + "}}");
   }
 
   // Writes the script as a package of `size` bytes, padded with a hole (the shell stops reading at

@@ -66,10 +66,11 @@ TEST(VantikoSign, RefusesWhatItCannotUse) {
   TempFolder folder;
   WriteFile(folder / "package", "p");
   WriteFile(folder / "not-a-key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  WriteFile(folder / "key.pem", test_support::kTestSigningKeyPem);
   const std::vector<std::vector<std::string>> refused = {
       {kSign, "sign", (folder / "not-a-key.pem"), (folder / "package")},
       {kSign, "sign", (folder / "missing.pem"), (folder / "package")},
-      {kSign, "sign", test_support::TestSigningKeyPath().string(), (folder / "missing")},
+      {kSign, "sign", (folder / "key.pem"), (folder / "missing")},
       {kSign, "keygen", (folder / "no-such-folder")},
       {kSign, "sign", (folder / "package")},
       {kSign},

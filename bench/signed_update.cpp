@@ -1,0 +1,116 @@
+// The cost of the signature check: a whole forced update of a 1 GiB package (download over loopback,
+// the gate, the installer run and its messages, closing) by the launcher without a key and by one that
+// demands signatures (the tests' signed launcher, the answer carrying the package's signature), side by
+// side in one run, alternating, three times each. The signed launcher computes the SHA-512 digest in
+// the download's one pass beside the MD5 and verifies the Ed25519 signature before the installer runs.
+// Peak resident memory (VmHWM, sampled every 20 ms) shows that it stays flat. Before that, the gate of
+// a cached installer of the same size alone, in this process: its one read with and without the key.
+// Goal: under 5% added to the forced-update time.
+//
+//   bench_signed_update [MiB]      (1024 unless given; with or without a display)
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "launcher_rig.h"
+#include "install/installer_gate.h"
+#include "net/file_digest.h"
+#include "support/signing_key.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRounds = 3;
+
+// Seconds of VerifyInstaller over a file of `size` bytes (a hole: the hashing, not the disk, is timed).
+double GateSeconds(size_t size, const net::UpdateKey& key, const std::string& signature, bool& passed) {
+  test_support::TempFolder folder;
+  const std::string path = folder / "installer";
+  test_support::WriteFile(path, "");
+  std::filesystem::resize_file(path, size);
+  const std::string md5 = net::GetFileMd5(path);
+  const std::string signed_text = signature.empty() ? std::string() : test_support::SignFile(path);
+  const auto start = launcher_rig::Clock::now();
+  passed = install::VerifyInstaller(path, md5, key, signed_text);
+  return launcher_rig::Millis(launcher_rig::Clock::now() - start) / 1000;
+}
+
+struct UpdateRun {
+  bool completed = false;
+  double seconds = 0;
+  long hwm_kib = -1;
+};
+
+UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
+  launcher_rig::LauncherRig rig({}, signed_build ? "VantikoLauncherSigned" : "VantikoLauncher");
+  const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, 0s, {launcher_rig::kFinishedMessage}};
+  const std::string package = rig.MakeInstallerPackage(script, package_size);
+  const std::string path = (rig.packages_dir() / package).string();
+  rig.SetAnswer("1210", package, net::GetFileMd5(path), true, "", signed_build ? test_support::SignFile(path) : "");
+
+  UpdateRun run;
+  auto launcher = rig.StartLauncher();
+  const auto deadline = launcher_rig::Clock::now() + 900s;
+  while (!launcher->Wait(20ms) && launcher_rig::Clock::now() < deadline) {
+    const long hwm = launcher->StatusKib("VmHWM:");
+    if (hwm > 0) run.hwm_kib = hwm;
+  }
+  // Done means: the launcher ended by itself after the installer, which ran the downloaded package.
+  run.completed = launcher->Wait(0ms) && launcher->exit_code() == 0 && std::filesystem::exists(rig.silence_marker());
+  if (!run.completed) {
+    std::fprintf(stderr, "%s", rig.LauncherOutput().c_str());
+    return run;
+  }
+  run.seconds = launcher_rig::Millis(launcher->Lifetime()) / 1000;
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
+  const size_t package_size = std::max<size_t>(mib, 1) << 20;
+
+  bool plain_passed = false, checked_passed = false;
+  const double plain_gate = GateSeconds(package_size, net::UpdateKey(""), "", plain_passed);
+  const double checked_gate =
+      GateSeconds(package_size, net::UpdateKey(test_support::kTestUpdatePublicKey), "sign", checked_passed);
+  std::printf("gate of a cached %zu MiB installer (one read)\n", mib);
+  std::printf("  without a key (MD5)                            %7.2f s %s\n", plain_gate, plain_passed ? "" : "REFUSED");
+  std::printf("  with a key (MD5, SHA-512, Ed25519)             %7.2f s %s\n", checked_gate,
+              checked_passed ? "" : "REFUSED");
+
+  if (!launcher_rig::ReadyToRun("bench_signed_update")) return 2;
+  std::vector<double> unsigned_seconds, signed_seconds;
+  long unsigned_hwm = 0, signed_hwm = 0;
+  bool completed = true;
+  for (int round = 0; round < kRounds; ++round) {
+    const UpdateRun plain = UpdateOnce(false, package_size);
+    const UpdateRun checked = UpdateOnce(true, package_size);
+    completed = completed && plain.completed && checked.completed;
+    if (!completed) break;
+    unsigned_seconds.push_back(plain.seconds);
+    signed_seconds.push_back(checked.seconds);
+    unsigned_hwm = std::max(unsigned_hwm, plain.hwm_kib);
+    signed_hwm = std::max(signed_hwm, checked.hwm_kib);
+    std::printf("  round %d: without a key %6.2f s, with a key %6.2f s\n", round + 1, plain.seconds, checked.seconds);
+  }
+  if (!completed) {
+    std::printf("UPDATE DID NOT COMPLETE\n");
+    return 1;
+  }
+  const launcher_rig::Summary plain = launcher_rig::Summarise(unsigned_seconds);
+  const launcher_rig::Summary checked = launcher_rig::Summarise(signed_seconds);
+  std::printf("forced update of a %zu MiB package                 median     min    VmHWM\n", mib);
+  std::printf("  build without a key (MD5)                      %7.2f s %6.2f s %6.1f MB\n", plain.median, plain.min,
+              static_cast<double>(unsigned_hwm) / 1024);
+  std::printf("  build with a key (MD5, SHA-512, Ed25519)       %7.2f s %6.2f s %6.1f MB\n", checked.median,
+              checked.min, static_cast<double>(signed_hwm) / 1024);
+  std::printf("  added by the signature check: %+.1f%%\n", (checked.median / plain.median - 1) * 100);
+  std::printf("goal: under 5%% added\n");
+  return 0;
+}
