@@ -218,6 +218,15 @@ struct InstallerScript {
   std::vector<std::string> after;
 };
 
+// A forced update followed to its end: whether it completed, how long the launcher lived, and its peak
+// resident memory (VmHWM sampled every 20 ms, and the kernel's peak at exit).
+struct UpdateRun {
+  bool completed = false;
+  double seconds = 0;
+  long hwm_kib = -1;
+  long max_rss_kib = -1;
+};
+
 // One launcher installation with the update server on loopback for its whole life. The server reads
 // root()/answer.json at every request, so the answer may be set after it started.
 class LauncherRig {
@@ -345,6 +354,27 @@ class LauncherRig {
     ::close(fd);
     return child;
   }
+  // Starts the launcher and follows it until it ends or `limit` has passed. Completed means: it ended by
+  // itself with 0 after the installer, which ran the downloaded package. Otherwise its output is printed.
+  UpdateRun FollowUpdate(Clock::duration limit) const {
+    UpdateRun run;
+    auto launcher = StartLauncher();
+    const auto deadline = Clock::now() + limit;
+    while (!launcher->Wait(std::chrono::milliseconds(20)) && Clock::now() < deadline) {
+      const long hwm = launcher->StatusKib("VmHWM:");
+      if (hwm > 0) run.hwm_kib = hwm;
+    }
+    run.completed = launcher->Wait(std::chrono::milliseconds(0)) && launcher->exit_code() == 0 &&
+                    fs::exists(silence_marker());
+    if (!run.completed) {
+      std::fprintf(stderr, "%s", LauncherOutput().c_str());
+      return run;
+    }
+    run.seconds = Millis(launcher->Lifetime()) / 1000;
+    run.max_rss_kib = launcher->max_rss_kib();
+    return run;
+  }
+
   std::unique_ptr<Child> StartLauncher() const {
     return Start({(app_dir() / "VantikoLauncher").string()}, "launcher.out");
   }

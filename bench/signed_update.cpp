@@ -23,6 +23,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using launcher_rig::UpdateRun;
 
 constexpr int kRounds = 3;
 
@@ -39,12 +40,6 @@ double GateSeconds(size_t size, const net::UpdateKey& key, const std::string& si
   return launcher_rig::Millis(launcher_rig::Clock::now() - start) / 1000;
 }
 
-struct UpdateRun {
-  bool completed = false;
-  double seconds = 0;
-  long hwm_kib = -1;
-};
-
 UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
   launcher_rig::LauncherRig rig({}, signed_build ? "VantikoLauncherSigned" : "VantikoLauncher");
   const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, 0s, {launcher_rig::kFinishedMessage}};
@@ -52,21 +47,7 @@ UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
   const std::string path = (rig.packages_dir() / package).string();
   rig.SetAnswer("1210", package, net::GetFileMd5(path), true, "", signed_build ? test_support::SignFile(path) : "");
 
-  UpdateRun run;
-  auto launcher = rig.StartLauncher();
-  const auto deadline = launcher_rig::Clock::now() + 900s;
-  while (!launcher->Wait(20ms) && launcher_rig::Clock::now() < deadline) {
-    const long hwm = launcher->StatusKib("VmHWM:");
-    if (hwm > 0) run.hwm_kib = hwm;
-  }
-  // Done means: the launcher ended by itself after the installer, which ran the downloaded package.
-  run.completed = launcher->Wait(0ms) && launcher->exit_code() == 0 && std::filesystem::exists(rig.silence_marker());
-  if (!run.completed) {
-    std::fprintf(stderr, "%s", rig.LauncherOutput().c_str());
-    return run;
-  }
-  run.seconds = launcher_rig::Millis(launcher->Lifetime()) / 1000;
-  return run;
+  return rig.FollowUpdate(900s);
 }
 
 }  // namespace

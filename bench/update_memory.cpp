@@ -22,13 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-struct UpdateRun {
-  bool completed = false;
-  double seconds = 0;
-  long hwm_kib = -1;
-  long max_rss_kib = -1;
-};
+using launcher_rig::UpdateRun;
 
 UpdateRun UpdateOnce(size_t package_size) {
   launcher_rig::LauncherRig rig;
@@ -39,22 +33,7 @@ UpdateRun UpdateOnce(size_t package_size) {
   const std::string package = rig.MakeInstallerPackage(script, package_size);
   rig.SetAnswer("1210", package, net::GetFileMd5((rig.packages_dir() / package).string()), true, "1. 全新的下载引擎");
 
-  UpdateRun run;
-  auto launcher = rig.StartLauncher();
-  const auto deadline = launcher_rig::Clock::now() + 300s;
-  while (!launcher->Wait(20ms) && launcher_rig::Clock::now() < deadline) {
-    const long hwm = launcher->StatusKib("VmHWM:");
-    if (hwm > 0) run.hwm_kib = hwm;
-  }
-  // Done means: the launcher ended by itself after the installer, which ran the downloaded package.
-  run.completed = launcher->Wait(0ms) && launcher->exit_code() == 0 && std::filesystem::exists(rig.silence_marker());
-  if (!run.completed) {
-    std::fprintf(stderr, "%s", rig.LauncherOutput().c_str());
-    return run;
-  }
-  run.seconds = launcher_rig::Millis(launcher->Lifetime()) / 1000;
-  run.max_rss_kib = launcher->max_rss_kib();
-  return run;
+  return rig.FollowUpdate(300s);
 }
 
 void PrintRow(const char* what, const UpdateRun& run) {
