@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "bench_support.h"
+#include "install/installer_progress.h"
 #include "install/shared_memory.h"
 #include "launcher_rig.h"
 #include "net/file_digest.h"
-#include "platform/shared_memory.h"
 
 namespace {
 
@@ -37,17 +37,16 @@ double ThreadCpuSeconds() {
 
 // The progress reader's loop on its own: sleep, read the slot, find it empty. Returns its CPU seconds.
 double PollAlone(const std::atomic<bool>& stop) {
-  const std::string name = "VantikoIdleBench" + std::to_string(::getpid());
   install::CSharedMemory memory;
-  if (memory.Open(name) == nullptr) return -1;
+  const std::string name = install::CreateProgressChannel(memory);
+  if (name.empty()) return -1;
   const double start = ThreadCpuSeconds();
   size_t messages = 0;
   while (!stop.load(std::memory_order_relaxed)) {
     std::this_thread::sleep_for(kPollInterval);
-    messages += !memory.Read(name).empty();
+    messages += memory.Read(name) != "";
   }
   const double used = ThreadCpuSeconds() - start;
-  platform::SharedMemoryRegion::Unlink(name);
   return messages == 0 ? used : -1;
 }
 

@@ -31,10 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "install/names.h"
 #include "platform/pidfd.h"
 #include "platform/process.h"
-#include "platform/shared_memory.h"
 #include "support/test_support.h"
 #include "support/update_server_process.h"
 
@@ -238,14 +236,12 @@ class LauncherRig {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
     app_dir_ = root_ / "app";
-    for (const char* dir : {"app", "tmp", "run", "data", "packages"})
+    for (const char* dir : {"app", "tmp", "cache", "run", "data", "packages"})
       fs::create_directory(root_ / dir);
     fs::permissions(root_ / "run", fs::perms::owner_all);
     fs::copy_file(BinDir() / launcher, app_dir() / "VantikoLauncher");
     fs::copy_file(BinDir() / "Vantiko Net Helper", app_dir() / "Vantiko Net Helper");
     fs::copy_file(BinDir() / "VantikoInstaller", root_ / "VantikoInstaller");
-    // A message left in the channel by an earlier run must not reach this one.
-    platform::SharedMemoryRegion::Unlink(install::kProgressChannelName);
     StartServer(std::move(server_args));
   }
   ~LauncherRig() {
@@ -325,7 +321,7 @@ class LauncherRig {
     std::map<std::string, std::string> env = {
         {"PATH", "/usr/bin:/bin"},
         {"HOME", root_.string()},
-        {"TMPDIR", (root_ / "tmp").string()},
+        {"XDG_CACHE_HOME", (root_ / "cache").string()},
         {"XDG_RUNTIME_DIR", (root_ / "run").string()},
         {"XDG_DATA_HOME", (root_ / "data").string()},
         {"VANTIKO_PEER_LOG", peer_log().string()},

@@ -1,6 +1,6 @@
 // The installer progress channel: what following an installer costs and how fast messages get through.
 // Prints the CPU time the reader spends per second while the channel is idle (it polls every 5 ms),
-// the resident memory the 102400000-byte region adds (it is sparse), and the time from writing a
+// the resident memory the 102400000-byte region adds (it is read through its descriptor), and the time from writing a
 // message to the reader delivering it, with a writer that waits for the slot as the installer does.
 // The peer of the latency is a pipe between two threads: a reader asleep in read() that the kernel wakes
 // at each message.
@@ -20,7 +20,6 @@
 #include "bench_support.h"
 #include "install/installer_progress.h"
 #include "install/shared_memory.h"
-#include "platform/shared_memory.h"
 
 namespace {
 
@@ -97,17 +96,18 @@ std::vector<double> PipeLatenciesMs(int messages) {
 }  // namespace
 
 int main() {
-  const std::string channel = "VantikoBench-" + std::to_string(::getpid());
-
   // Idle: nobody writes for two seconds.
   {
     const double idle_s = bench::Sized(2.0, 0.2);
     long rss_before = ResidentKiB();
     StampingSink sink(1, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idle_s)));
     double cpu_before = ProcessCpuSeconds();
-    install::WatchInstallerProgress(sink, channel);
+    install::CSharedMemory memory;
+    const std::string channel = install::CreateProgressChannel(memory);
+    if (channel.empty()) return 1;
+    install::WatchInstallerProgress(sink, memory, channel);
     double cpu = ProcessCpuSeconds() - cpu_before;
-    std::printf("idle reader: %.2f ms CPU per second; resident memory grew %ld KiB with the region mapped\n",
+    std::printf("idle reader: %.2f ms CPU per second; resident memory grew %ld KiB with the region open\n",
                 cpu / idle_s * 1000, ResidentKiB() - rss_before);
   }
 
@@ -115,6 +115,9 @@ int main() {
   const int messages = bench::Sized(200, 5);
   StampingSink sink(messages, std::chrono::seconds(30));
   std::vector<Clock::time_point> written;
+  install::CSharedMemory reader;
+  const std::string channel = install::CreateProgressChannel(reader);
+  if (channel.empty()) return 1;
   std::thread writer([&] {
     install::CSharedMemory memory;
     memory.Open(channel);
@@ -127,10 +130,9 @@ int main() {
     }
   });
   auto start = Clock::now();
-  install::WatchInstallerProgress(sink, channel);
+  install::WatchInstallerProgress(sink, reader, channel);
   double total = std::chrono::duration<double>(Clock::now() - start).count();
   writer.join();
-  platform::SharedMemoryRegion::Unlink(channel);
 
   std::vector<double> latencies;
   for (size_t i = 0; i < sink.stamps.size() && i < written.size(); ++i) {

@@ -36,7 +36,7 @@ double GateSeconds(size_t size, const net::UpdateKey& key, const std::string& si
   const std::string md5 = net::GetFileMd5(path);
   const std::string signed_text = signature.empty() ? std::string() : test_support::SignFile(path);
   const auto start = launcher_rig::Clock::now();
-  passed = install::VerifyInstaller(path, md5, key, signed_text);
+  passed = install::VerifyInstaller(path, md5, key, signed_text).valid();
   return launcher_rig::Millis(launcher_rig::Clock::now() - start) / 1000;
 }
 

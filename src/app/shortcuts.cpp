@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "app/desktop_entry.h"
-#include "app/new_file.h"
 #include "install/local_files.h"
+#include "platform/atomic_write.h"
 
 namespace app {
 namespace {
@@ -39,7 +39,9 @@ int CreateShortcutsIn(const std::string& data_dir, const std::string& launcher_d
     struct stat existing;
     if (::lstat(file.c_str(), &existing) == 0) continue;
     const DesktopEntry entry{shortcut.name, shortcut.description, program_dir + kLauncherFileName, program_dir};
-    if (PublishNewFile(file, FormatDesktopEntry(entry))) ++written;
+    // Never over a file that appeared meanwhile: what the user or another program put there stays.
+    if (platform::WriteFileAtomically(file, FormatDesktopEntry(entry), 0644, platform::ExistingFile::kKeep))
+      ++written;
   }
   return written;
 }

@@ -1,6 +1,7 @@
 #include "install/client_control.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "platform/copy_data.h"
@@ -14,20 +15,21 @@ constexpr std::string_view kCloseRequest("close", 6);  // the text with its term
 }  // namespace
 
 bool StopClientProcess(const ClientTarget& target) {
-  pid_t pid = -1;
+  std::optional<platform::ProcessEntry> client;
   for (const platform::ProcessEntry& entry : platform::SnapshotProcesses()) {
     if (entry.image_name == target.image_name) {
-      pid = entry.pid;
+      client = entry;
       break;
     }
   }
-  if (pid <= 0) return true;
+  if (!client) return true;
 
   std::printf("找到进程: %s\n", target.image_name.c_str());
   std::fflush(stdout);
   // Opened before the close request: a client that obeys at once must still be seen ending, not be
   // mistaken for one that cannot be opened.
-  platform::ProcessHandle process = platform::ProcessHandle::Open(pid);
+  // Only the process found: should it have ended and its pid gone to another, that one is never touched.
+  platform::ProcessHandle process = platform::ProcessHandle::Open(*client);
   // Sent to whichever process owns the window class; the wait and termination concern the process
   // found. No endpoint means no window: the request is skipped.
   platform::SendCopyData(target.window_class, 0, kCloseRequest, kCloseRequestLimit);

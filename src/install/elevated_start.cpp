@@ -1,14 +1,13 @@
 #include "install/elevated_start.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include "platform/bounded_read.h"
 #include "platform/process.h"
 
 namespace install {
@@ -29,17 +28,8 @@ std::string BaseName(std::string_view path) {
 
 // The process's name (/proc/<pid>/comm), empty when it cannot be read.
 std::string ProcessName(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/comm";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  char buffer[64];
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  if (n <= 0) return std::string();
-  std::string name(buffer, static_cast<size_t>(n));
+  constexpr size_t kMaxCommText = 64;
+  std::string name = platform::ReadFileUpTo("/proc/" + std::to_string(pid) + "/comm", kMaxCommText).value_or("");
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
 }

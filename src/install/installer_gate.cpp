@@ -1,9 +1,8 @@
 #include "install/installer_gate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "platform/private_file.h"
 
 namespace install {
 namespace {
@@ -22,16 +21,17 @@ bool DigestsPass(const net::Digests& digests, const std::string& hash_code, cons
   return key.Accepts(digests.sha512, signature);
 }
 
-bool VerifyInstaller(const std::string& path, const std::string& hash_code, const net::UpdateKey& key,
-                     std::string_view signature) {
-  if (path.empty()) return false;
-  // O_NONBLOCK so that a FIFO put in the file's place cannot stall the open; only regular files are read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
+platform::UniqueFd VerifyInstaller(const std::string& path, const std::string& hash_code, const net::UpdateKey& key,
+                                   std::string_view signature, const net::Digests* downloaded) {
+  if (path.empty()) return platform::UniqueFd();
+  platform::UniqueFd fd = platform::OpenPrivateFile(path);
+  if (!fd.valid()) return fd;
   // An unreadable file has empty digests, which never pass.
-  const net::Digests digests = net::DigestFile(fd, key.DemandsSignature() ? net::DigestSet::kMd5AndSha512 : net::DigestSet::kMd5);
-  ::close(fd);
-  return DigestsPass(digests, hash_code, key, signature);
+  const net::Digests digests =
+      downloaded != nullptr
+          ? *downloaded
+          : net::DigestFile(fd.get(), key.DemandsSignature() ? net::DigestSet::kMd5AndSha512 : net::DigestSet::kMd5);
+  return DigestsPass(digests, hash_code, key, signature) ? std::move(fd) : platform::UniqueFd();
 }
 
 }  // namespace install

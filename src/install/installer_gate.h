@@ -6,6 +6,7 @@
 
 #include "net/streaming_digests.h"
 #include "net/update_signature.h"
+#include "platform/unique_fd.h"
 
 namespace install {
 
@@ -16,9 +17,13 @@ namespace install {
 bool DigestsPass(const net::Digests& digests, const std::string& hash_code, const net::UpdateKey& key,
                  std::string_view signature);
 
-// The gate of an installer file read from path: DigestsPass over its digests (the SHA-512 digest only
-// when key demands a signature). An empty path or a file that cannot be read gives false.
-bool VerifyInstaller(const std::string& path, const std::string& hash_code, const net::UpdateKey& key,
-                     std::string_view signature);
+// The gate of an installer file at path. The file is opened as a private file of this user
+// (platform::OpenPrivateFile); its digests are those computed while it was downloaded when given, else
+// they are computed from that descriptor (the SHA-512 digest only when key demands a signature). When
+// DigestsPass holds, returns the descriptor: the file that passed is the one to start (see
+// StartInstaller). Otherwise invalid: also for an empty path, and a file that is absent, unreadable,
+// not a regular file, not the user's own or writable by others.
+platform::UniqueFd VerifyInstaller(const std::string& path, const std::string& hash_code, const net::UpdateKey& key,
+                                   std::string_view signature, const net::Digests* downloaded = nullptr);
 
 }  // namespace install

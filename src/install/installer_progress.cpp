@@ -1,11 +1,17 @@
 #include "install/installer_progress.h"
 
+#include <sys/random.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "install/installer_message.h"
-#include "install/shared_memory.h"
+#include "install/names.h"
 #include "platform/diagnostics.h"
+#include "platform/shared_memory.h"
 
 namespace install {
 namespace {
@@ -27,11 +33,27 @@ void Deliver(IInstallerProgressSink& sink, InstallerMessage message, const std::
 
 }  // namespace
 
-ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, const std::string& channel,
-                                           std::chrono::milliseconds poll_interval, InstallerEndWatch end) {
-  CSharedMemory memory;
-  if (memory.Open(channel) == nullptr) return ProgressWatchResult::kChannelUnavailable;
+std::string CreateProgressChannel(CSharedMemory& memory) {
+  // A name that is taken already (by chance, or by someone who tries to guess) is passed over for another.
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    uint64_t random = 0;
+    if (::getrandom(&random, sizeof random, 0) != sizeof random) return std::string();
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016" PRIx64, random);
+    std::string name = std::string(kProgressChannelName) + "-" + digits;
+    if (memory.Create(name)) return name;
+  }
+  return std::string();
+}
+
+void RemoveProgressChannel(const std::string& name) { platform::SharedMemoryRegion::Unlink(name); }
+
+ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CSharedMemory& memory,
+                                           const std::string& channel, std::chrono::milliseconds poll_interval,
+                                           InstallerEndWatch end) {
   using Clock = std::chrono::steady_clock;
+  ProgressWatchResult result = ProgressWatchResult::kWindowGone;
   bool reading = true;
   int exit_code = -1;
   // The later of the installer's end and the last message: the quiet period counts from there.
@@ -39,30 +61,41 @@ ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, const s
   for (;;) {
     // The installer has no way to wake us: polling at this pace is the channel's protocol.
     std::this_thread::sleep_for(poll_interval);
-    if (!sink.WindowExists()) return ProgressWatchResult::kWindowGone;
+    if (!sink.WindowExists()) break;
     if (end.installer != nullptr && exit_code < 0) {
       exit_code = end.installer->WaitForExit(std::chrono::milliseconds(0));
       if (exit_code >= 0) last_sign = Clock::now();
     }
-    std::string text = reading ? memory.Read(channel) : std::string();
-    if (!text.empty()) {
+    std::optional<std::string> text = reading ? memory.Read(channel) : std::string();
+    if (!text || !text->empty()) {
       last_sign = Clock::now();
       memory.Write(channel, "");
-      InstallerMessage message = ParseInstallerMessage(text);
+      // A message too long to read ends the reading as one that does not parse does.
+      InstallerMessage message;
+      if (text)
+        message = ParseInstallerMessage(*text);
+      else
+        message.action = MessageAction::kEndPolling;
       if (message.action == MessageAction::kEndPolling) {
-        if (end.installer == nullptr) return ProgressWatchResult::kMessageUnreadable;
+        if (end.installer == nullptr) {
+          result = ProgressWatchResult::kMessageUnreadable;
+          break;
+        }
         reading = false;
       }
-      if (message.action == MessageAction::kDeliver) Deliver(sink, std::move(message), text);
+      if (message.action == MessageAction::kDeliver) Deliver(sink, std::move(message), *text);
     }
     if (exit_code >= 0 && Clock::now() - last_sign >= end.quiet) {
       if (exit_code == 0)
         sink.OnFinished();
       else
         sink.OnInstallerFailed(exit_code);
-      return ProgressWatchResult::kInstallerEnded;
+      result = ProgressWatchResult::kInstallerEnded;
+      break;
     }
   }
+  memory.CloseAll();
+  return result;
 }
 
 }  // namespace install

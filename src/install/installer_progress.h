@@ -16,6 +16,7 @@
 #include <string>
 
 #include "install/names.h"
+#include "install/shared_memory.h"
 #include "platform/process.h"
 
 namespace install {
@@ -41,10 +42,9 @@ class IInstallerProgressSink {
 };
 
 enum class ProgressWatchResult {
-  kChannelUnavailable,  // the channel could be neither opened nor created; returned at once
-  kMessageUnreadable,   // a message did not parse or named another sender: reading ended
-  kWindowGone,          // the window no longer exists
-  kInstallerEnded,      // the watched installer ended and was quiet: OnFinished or OnInstallerFailed
+  kMessageUnreadable,  // a message did not parse, named another sender or was too long: reading ended
+  kWindowGone,         // the window no longer exists
+  kInstallerEnded,     // the watched installer ended and was quiet: OnFinished or OnInstallerFailed
 };
 
 // How often the channel's slot is looked at.
@@ -57,11 +57,21 @@ struct InstallerEndWatch {
   std::chrono::milliseconds quiet{5000};
 };
 
-// Reads the channel (and watches the installer's end) until one of the results above; without a
-// watched installer, an unreadable message ends it. A progress message (Style 1) is also written to
-// the debug output, after the sink had it.
-ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink,
-                                           const std::string& channel = kProgressChannelName,
+// Makes the progress channel of one installer run in memory: a new region (see CSharedMemory::Create)
+// named "VantikoLauncher-" and 16 random hexadecimal digits, so that no other account can have made it
+// before or guess it. Returns the name, which the installer gets as its fifth argument; empty when no
+// channel could be made.
+std::string CreateProgressChannel(CSharedMemory& memory);
+
+// Removes the channel's name (a reader that has not yet stopped keeps reading what it opened).
+void RemoveProgressChannel(const std::string& name);
+
+// Reads the channel, made in memory (and watches the installer's end), until one of the results above;
+// then closes memory, which removes the channel's name. Without a watched installer, an unreadable
+// message ends it. A progress message (Style 1) is also written to the debug output, after the sink
+// had it.
+ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CSharedMemory& memory,
+                                           const std::string& channel,
                                            std::chrono::milliseconds poll_interval = kChannelPollInterval,
                                            InstallerEndWatch end = {});
 

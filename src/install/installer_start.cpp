@@ -5,6 +5,7 @@
 
 #include "install/elevated_start.h"
 #include "install/installer_language.h"
+#include "platform/private_file.h"
 #include "platform/process.h"
 
 namespace install {
@@ -25,8 +26,9 @@ std::vector<std::string> InstallerArguments(const std::string& trimmed_folder, i
   return {trimmed_folder, "0", "1", "1", channel, "0", "1", std::to_string(language_code)};
 }
 
-InstallerStartResult StartInstaller(const std::string& installer_path, const std::string& launcher_folder,
-                                    const InstallerStartOptions& options, platform::ChildProcess* installer) {
+InstallerStartResult StartInstaller(const std::string& installer_path, int checked_fd,
+                                    const std::string& launcher_folder, const InstallerStartOptions& options,
+                                    platform::ChildProcess* installer) {
   if (installer_path.empty()) return InstallerStartResult::kNoInstaller;
   const std::string folder = TrimLauncherFolder(launcher_folder);
   struct stat st;
@@ -34,8 +36,10 @@ InstallerStartResult StartInstaller(const std::string& installer_path, const std
 
   const std::vector<std::string> args =
       InstallerArguments(folder, InstallerLanguageCode(GetUserDefaultUILanguage()), options.channel);
-  // A downloaded file carries no execute bit. A failure here shows as a failed start below.
-  ::chmod(installer_path.c_str(), S_IRWXU);
+  // A downloaded file carries no execute bit. Set through the descriptor, so it reaches the checked
+  // file only; a failure here shows as a failed start below.
+  ::fchmod(checked_fd, S_IRWXU);
+  if (!platform::StillNamesFile(installer_path, checked_fd)) return InstallerStartResult::kNotChecked;
 
   if (::access(folder.c_str(), W_OK) != 0 && !options.elevator.empty()) {
     return StartElevated(options.elevator, installer_path, args, options.answer_limit, installer)

@@ -8,17 +8,12 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/private_file.h"
 
 namespace install {
 namespace {
-
-bool PathExists(const char* path) {
-  struct stat st;
-  return ::stat(path, &st) == 0;
-}
 
 // The environment variable's value when it is set and not empty.
 std::string_view EnvValue(const char* name) {
@@ -56,13 +51,6 @@ std::string GetModuleDir() {
   return slash == std::string::npos ? std::string() : buffer.substr(0, slash + 1);
 }
 
-std::string GetTempDir() {
-  std::string dir(EnvValue("TMPDIR"));
-  if (dir.empty()) dir = "/tmp";
-  if (dir.back() != '/') dir += '/';
-  return dir;
-}
-
 std::string GetAppDataDir() {
   std::string dir = XdgBaseDir("XDG_DATA_HOME", ".local/share");
   if (!dir.empty()) CreateDirectoryTree(dir);
@@ -72,28 +60,7 @@ std::string GetAppDataDir() {
 std::string GetStateDir() { return XdgBaseDir("XDG_STATE_HOME", ".local/state"); }
 
 bool CreateDirectoryTree(const std::string& path, mode_t mode) {
-  // Walks up to the first existing ancestor, then creates the missing folders from the top down. A loop
-  // over prefix lengths rather than recursion over copies, so that a path of many separators costs
-  // neither stack nor quadratic copying.
-  std::vector<size_t> missing;
-  std::string prefix = path;  // prefix.c_str() is cut to the length under test by a NUL
-  size_t length = path.size();
-  while (length > 0) {
-    prefix[length] = '\0';
-    bool exists = PathExists(prefix.c_str());
-    prefix[length] = path[length];
-    if (exists) break;
-    missing.push_back(length);
-    size_t slash = path.rfind('/', length - 1);
-    if (slash == std::string::npos) break;
-    length = slash;
-  }
-  // Failures are not examined: a folder that could not be made shows when writing into it fails.
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    prefix[*it] = '\0';
-    ::mkdir(prefix.c_str(), mode);
-    prefix[*it] = path[*it];
-  }
+  platform::CreateFolderTree(path, mode);
   return true;
 }
 

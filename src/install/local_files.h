@@ -9,8 +9,6 @@ namespace install {
 
 // Folder of the running executable (/proc/self/exe), ending in "/".
 std::string GetModuleDir();
-// $TMPDIR when set and not empty, else "/tmp"; always ending in "/".
-std::string GetTempDir();
 // $XDG_DATA_HOME, else $HOME/.local/share; created when missing; no trailing "/". Empty when neither
 // can be found.
 std::string GetAppDataDir();

@@ -27,7 +27,7 @@ std::optional<std::string_view> TakeLine(std::string_view& text, std::string_vie
 
 }  // namespace
 
-std::string PartialRecordCachePath() { return GetTempDir() + "/" + kPartialRecordCacheFileName; }
+std::string PartialRecordCachePath(const std::string& folder) { return folder + "/" + kPartialRecordCacheFileName; }
 
 std::string FormatPartialRecord(const PartialRecord& record) {
   for (const std::string* value : {&record.url, &record.hash, &record.origin.validator})

@@ -21,8 +21,8 @@ struct PartialRecord {
   net::PartialOrigin origin;
 };
 
-// GetTempDir() + "/" + its file name, like the other cache files.
-std::string PartialRecordCachePath();
+// folder + "/" + its file name, like the other cache files (see update_cache.h).
+std::string PartialRecordCachePath(const std::string& folder);
 
 // The text of a record; empty when a value holds a line break (such a record is not kept).
 std::string FormatPartialRecord(const PartialRecord& record);

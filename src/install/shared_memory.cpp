@@ -1,27 +1,37 @@
 #include "install/shared_memory.h"
 
-#include <atomic>
-#include <cstring>
 #include <utility>
 
 namespace install {
 
-char* CSharedMemory::Open(const std::string& name) {
-  platform::SharedMemoryRegion memory = platform::SharedMemoryRegion::OpenOrCreate(name, kCreateSize);
-  if (!memory.valid() || memory.size() == 0) return nullptr;
-  char* view = memory.data();
-  regions_.emplace(next_id_++, Region{name, std::move(memory)});
-  return view;
+bool CSharedMemory::Create(const std::string& name) {
+  platform::SharedMemoryRegion memory = platform::SharedMemoryRegion::CreateNew(name, kCreateSize);
+  if (!memory.valid()) return false;
+  regions_.emplace(next_id_++, Region{name, std::move(memory), true});
+  return true;
 }
 
-std::string CSharedMemory::Read(const std::string& name) const {
+bool CSharedMemory::Open(const std::string& name) {
+  platform::SharedMemoryRegion memory = platform::SharedMemoryRegion::OpenExisting(name);
+  if (!memory.valid()) return false;
+  regions_.emplace(next_id_++, Region{name, std::move(memory), false});
+  return true;
+}
+
+std::optional<std::string> CSharedMemory::Read(const std::string& name) const {
   for (const auto& [id, region] : regions_) {
     if (region.name != name) continue;
-    char* slot = region.memory.data();
-    const size_t size = region.memory.size();
-    if (std::atomic_ref<char>(*slot).load(std::memory_order_acquire) == '\0') return std::string();
-    const void* end = std::memchr(slot, '\0', size);
-    return std::string(slot, end ? static_cast<const char*>(end) - slot : size);
+    std::optional<std::string> first = region.memory.Read(0, 1);
+    if (!first || first->empty() || first->front() == '\0') return std::string();
+    // The writer stored the first byte last, in a system call of its own: once that byte shows, what it
+    // wrote before is complete.
+    // One byte over the bound tells a message at the limit from a longer one.
+    std::optional<std::string> text = region.memory.Read(0, kMaxMessageBytes + 1);
+    if (!text) return std::string();
+    const size_t end = text->find('\0');
+    if (end != std::string::npos) text->resize(end);
+    else if (text->size() > kMaxMessageBytes) return std::nullopt;
+    return text;
   }
   return std::string();
 }
@@ -29,14 +39,21 @@ std::string CSharedMemory::Read(const std::string& name) const {
 void CSharedMemory::Write(const std::string& name, std::string_view text) {
   for (auto& [id, region] : regions_) {
     if (region.name != name || text.size() >= region.memory.size()) continue;
-    char* slot = region.memory.data();
-    if (!text.empty()) std::memcpy(slot + 1, text.data() + 1, text.size() - 1);
-    slot[text.size()] = '\0';
+    if (!text.empty()) {
+      std::string rest(text.substr(1));
+      rest.push_back('\0');
+      if (!region.memory.Write(1, rest)) continue;
+    }
     const char first = text.empty() ? '\0' : text.front();
-    std::atomic_ref<char>(*slot).store(first, std::memory_order_release);
+    region.memory.Write(0, std::string_view(&first, 1));
   }
 }
 
-void CSharedMemory::CloseAll() { regions_.clear(); }
+void CSharedMemory::CloseAll() {
+  for (const auto& [id, region] : regions_) {
+    if (region.created) platform::SharedMemoryRegion::Unlink(region.name);
+  }
+  regions_.clear();
+}
 
 }  // namespace install

@@ -1,60 +1,49 @@
 #include "install/update_cache.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
-#include "install/local_files.h"
 #include "install/names.h"
 #include "net/version_check.h"
-#include "platform/write_all.h"
+#include "platform/atomic_write.h"
+#include "platform/bounded_read.h"
+#include "platform/cache_dir.h"
+#include "platform/private_file.h"
 
 namespace install {
-namespace {
 
-constexpr size_t kPieceSize = 1024;
+UpdateCacheFolder GetUpdateCacheFolder() {
+  if (std::optional<std::string> dir = platform::CacheDir()) return UpdateCacheFolder{*dir + "/", true};
+  // /tmp, not $TMPDIR: this folder holds nothing that outlives the run, and mkdtemp makes it private
+  // wherever it is.
+  std::string pattern = "/tmp/vantiko-update-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return UpdateCacheFolder{std::string(), false};
+  return UpdateCacheFolder{pattern + "/", false};
+}
 
+void RemoveRunOnlyFolder(const UpdateCacheFolder& folder) {
+  if (folder.kept || folder.dir.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(folder.dir, ignored);
+}
 
-}  // namespace
+std::string InstallerCachePath(const std::string& folder) { return folder + "/" + kInstallerCacheFileName; }
 
-std::string InstallerCachePath() { return GetTempDir() + "/" + kInstallerCacheFileName; }
-
-std::string UpdateInfoCachePath() { return GetTempDir() + "/" + kUpdateInfoCacheFileName; }
+std::string UpdateInfoCachePath(const std::string& folder) { return folder + "/" + kUpdateInfoCacheFileName; }
 
 bool WriteUpdateInfo(const std::string& path, std::string_view text) {
-  if (path.empty()) return false;
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool written = platform::WriteAll(fd, text) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return !text.empty();
+  return platform::WriteFileAtomically(path, text, 0600, platform::ExistingFile::kReplace) && !text.empty();
 }
 
 std::string ReadUpdateInfo(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  std::string text;
-  char piece[kPieceSize];
-  for (;;) {
-    ssize_t n = ::read(fd, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || text.size() + static_cast<size_t>(n) > net::kMaxVersionAnswerBytes) {
-      text.clear();
-      break;
-    }
-    if (n == 0) break;
-    text.append(piece, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  platform::UniqueFd fd = platform::OpenPrivateFile(path);
+  if (!fd.valid()) return std::string();
+  // One byte over the bound tells an answer at the limit from one beyond it.
+  std::optional<std::string> text = platform::ReadUpTo(fd.get(), net::kMaxVersionAnswerBytes + 1);
+  if (!text || text->size() > net::kMaxVersionAnswerBytes) return std::string();
+  return std::move(*text);
 }
 
 }  // namespace install

@@ -1,5 +1,6 @@
 #include "launcher/launcher.h"
 
+#include "install/installer_progress.h"
 #include "install/local_files.h"
 #include "install/net_helper.h"
 #include "install/partial_download.h"
@@ -23,16 +24,22 @@ Control* FindAs(toolkit::CPaintManagerUI& pm, const char* name) {
 
 CLauncher::CLauncher(std::string_view update_public_key)
     : update_key_(update_public_key),
-      installer_path_(install::InstallerCachePath()),
-      update_info_path_(install::UpdateInfoCachePath()),
-      partial_record_path_(install::PartialRecordCachePath()),
+      cache_folder_(install::GetUpdateCacheFolder()),
+      installer_path_(install::InstallerCachePath(cache_folder_.dir)),
+      update_info_path_(install::UpdateInfoCachePath(cache_folder_.dir)),
+      partial_record_path_(install::PartialRecordCachePath(cache_folder_.dir)),
       launcher_dir_(install::GetModuleDir()),
       background_done_(std::make_shared<platform::ManualResetEvent>(true)),
       intervals_(CurrentFlowIntervals()) {
   toolkit::LoadTextTable(kLanguageFile);
 }
 
-CLauncher::~CLauncher() { toolkit::PostQuitMessage(0); }
+CLauncher::~CLauncher() {
+  // An installer still running from a folder made for this run only keeps its open file.
+  install::RemoveRunOnlyFolder(cache_folder_);
+  if (!progress_channel_.empty()) install::RemoveProgressChannel(progress_channel_);
+  toolkit::PostQuitMessage(0);
+}
 
 void CLauncher::InitWindow() {
   status_ = FindAs<toolkit::CLabelUI>(m_pm, "Lab_Content");
@@ -101,16 +108,13 @@ LRESULT CLauncher::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       OnClientStopped(JobResult<bool>(wparam));
       return 0;
     case WM_INSTALLER_CHECKED:
-      OnInstallerChecked(JobResult<bool>(wparam));
+      OnInstallerChecked(JobResult<std::shared_ptr<platform::UniqueFd>>(wparam));
       return 0;
     case WM_INSTALLER_STARTED:
       OnInstallerStarted(JobResult<InstallerRun>(wparam));
       return 0;
     case WM_RECHECK_DONE:
       OnRecheckDone();
-      return 0;
-    case WM_INSTALL_CHANNEL_FAILED:
-      SetStatusText(toolkit::LookupText("txt_04"));
       return 0;
     default:
       return CWindowBase::HandleMessage(msg, wparam, lparam);

@@ -11,10 +11,13 @@
 // so nothing reaches it once the window is gone.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "install/installer_start.h"
+#include "install/shared_memory.h"
+#include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
 #include "launcher/update_stage.h"
 #include "net/streaming_digests.h"
@@ -22,6 +25,7 @@
 #include "net/version_info.h"
 #include "platform/event.h"
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
@@ -64,8 +68,11 @@ class CLauncher : public ui::CWindowBase {
 
   // The later stages, and the window's reaction to their results.
   void EnterStage(UpdateStage stage);
+  // The gate on a worker; downloaded: the digests computed while the installer arrived, if it did.
+  void CheckInstaller(std::optional<net::Digests> downloaded);
   void OnClientStopped(bool stopped);
-  void OnInstallerChecked(bool passed);
+  // checked: the installer's descriptor when it passed the gate, else null or invalid.
+  void OnInstallerChecked(const std::shared_ptr<platform::UniqueFd>& checked);
   void OnInstallerStarted(const InstallerRun& run);
   void StartDownload();
   void StartProgressReader();
@@ -92,15 +99,23 @@ class CLauncher : public ui::CWindowBase {
   toolkit::CRichEditUI* notes_ = nullptr;
   VersionInfo version_;
   net::UpdateKey update_key_;
+  install::UpdateCacheFolder cache_folder_;
   std::string installer_path_;
   std::string update_info_path_;
   std::string partial_record_path_;
   std::string launcher_dir_;
+  // The progress channel of the installer run, if one was made; its name is removed with the window
+  // at the latest, since the process may end before the reader notices that the window is gone.
+  std::string progress_channel_;
   // Shared with the closing thread, which may still wait on it when this object is gone.
   std::shared_ptr<platform::ManualResetEvent> background_done_;
   FlowIntervals intervals_;
   bool updating_ = false;
   UpdateFlow flow_;
+  // The installer that passed the gate, from the gate until its start: the file started is this one.
+  std::shared_ptr<platform::UniqueFd> checked_installer_;
+  // The channel made for the installer run, from before its start until the progress reader takes it.
+  std::shared_ptr<install::CSharedMemory> progress_memory_;
   // The started installer, from its start until the progress reader takes it over.
   std::shared_ptr<platform::ChildProcess> installer_;
   // The closing thread could not be started while the re-check was pending: close after it.

@@ -19,12 +19,10 @@ inline constexpr UINT WM_INSTALL_PROGRESS = WM_USER + 0x106;   // wParam: new va
 inline constexpr UINT WM_INSTALL_COMPONENT = WM_USER + 0x107;  // wParam: const std::string* (SendMessage)
 inline constexpr UINT WM_INSTALL_WAITING = WM_USER + 0x108;    // (post)
 inline constexpr UINT WM_INSTALL_IGNORED = WM_USER + 0x109;    // (post)
-// The progress channel could not be opened, so the installation cannot be followed (post).
-inline constexpr UINT WM_INSTALL_CHANNEL_FAILED = WM_USER + 0x10A;
 // Results of the workers of window_job.h (wParam: the result, read with JobResult; SendMessage).
 inline constexpr UINT WM_CLIENT_STOPPED = WM_USER + 0x10B;  // bool: no client runs any more
 inline constexpr UINT WM_RECHECK_DONE = WM_USER + 0x10C;    // bool: unused
-inline constexpr UINT WM_INSTALLER_CHECKED = WM_USER + 0x10D;  // bool: the installer passed the gate
+inline constexpr UINT WM_INSTALLER_CHECKED = WM_USER + 0x10D;  // shared_ptr<UniqueFd>: valid when it passed
 inline constexpr UINT WM_INSTALLER_STARTED = WM_USER + 0x10E;  // InstallerRun
 
 // Failure kinds of WM_UPDATE_FAILED.

@@ -73,9 +73,9 @@ void CLauncher::OnDownloadProgress(WPARAM percent) {
 
 void CLauncher::OnDownloadFinished(const net::Digests& digests) {
   flow_.downloaded = true;
-  // Its digests were computed while the bytes arrived: the gate has nothing left to wait for.
+  // Its digests were computed while the bytes arrived: the gate only opens the file it checks them for.
   flow_.stage = UpdateStage::kGate;
-  OnInstallerChecked(install::DigestsPass(digests, version_.HashCode, update_key_, version_.Signature));
+  CheckInstaller(digests);
 }
 
 // The window stays open showing the failure; the client is not started.

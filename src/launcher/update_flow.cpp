@@ -1,8 +1,8 @@
 // The update flow's stages (update_stage.h): the decision and the prompt while the window is created,
 // then one worker per stage (window_job.h) whose result moves the window on.
 
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <optional>
 
 #include "install/client_control.h"
 #include "install/installer_gate.h"
@@ -18,6 +18,7 @@
 #include "launcher/window_job.h"
 #include "launcher/window_progress_sink.h"
 #include "net/version_check.h"
+#include "platform/private_file.h"
 #include "platform/worker_thread.h"
 #include "toolkit/message_loop.h"
 #include "toolkit/text_table.h"
@@ -26,10 +27,9 @@
 namespace launcher {
 namespace {
 
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
+// Only a private file of this user counts: anything else in the cache could have been put there by
+// someone else.
+bool CachedFileExists(const std::string& path) { return platform::OpenPrivateFile(path).valid(); }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ bool FileExists(const std::string& path) {
 // Its installer goes to the gate first; one that is gone or does not match goes the online way (the
 // release the cached answer names is fetched), instead of leaving the window standing still.
 bool CLauncher::ResumeCachedUpdate() {
-  if (!FileExists(update_info_path_) || !FileExists(installer_path_)) return false;
+  if (!CachedFileExists(update_info_path_) || !CachedFileExists(installer_path_)) return false;
   std::string answer = install::ReadUpdateInfo(update_info_path_);
   if (!net::ReadVersionAnswer(answer, version_)) return false;
   if (!IsNewerThanThisLauncher(version_.VersionCode)) return false;
@@ -97,23 +97,29 @@ void CLauncher::EnterStage(UpdateStage stage) {
       StartDownload();
       return;
     case UpdateStage::kGate:
-      // The installer runs only when it exists, its digest matches the announced one and, in a build
-      // with a key, the announced signature is the vendor's. A cached file whose record says that it is
-      // still partial is not read only to fail the check.
-      RunForWindow(window, WM_INSTALLER_CHECKED,
-                   [path = installer_path_, partial = partial_record_path_, url = version_.DownloadURL,
-                    hash = version_.HashCode, key = update_key_, signature = version_.Signature] {
-                     return FileExists(path) && !install::PartialOriginFor(partial, url, hash) &&
-                            install::VerifyInstaller(path, hash, key, signature);
+      CheckInstaller(std::nullopt);
+      return;
+    case UpdateStage::kInstallerRun: {
+      // The channel is made before the installer starts, so that the name it gets is already ours.
+      // Without one the installer could not be followed, so it is not started.
+      progress_memory_ = std::make_shared<install::CSharedMemory>();
+      install::InstallerStartOptions options = install::DefaultInstallerStartOptions();
+      options.channel = install::CreateProgressChannel(*progress_memory_);
+      if (options.channel.empty()) {
+        progress_memory_.reset();
+        flow_.stage = UpdateStage::kFailed;
+        SetStatusText(toolkit::LookupText("txt_04"));
+        return;
+      }
+      progress_channel_ = options.channel;
+      RunForWindow(window, WM_INSTALLER_STARTED,
+                   [path = installer_path_, checked = std::move(checked_installer_), folder = launcher_dir_, options] {
+                     InstallerRun run;
+                     run.result = install::StartInstaller(path, checked->get(), folder, options, run.process.get());
+                     return run;
                    });
       return;
-    case UpdateStage::kInstallerRun:
-      RunForWindow(window, WM_INSTALLER_STARTED, [path = installer_path_, folder = launcher_dir_] {
-        InstallerRun run;
-        run.result = install::StartInstaller(path, folder, install::DefaultInstallerStartOptions(), run.process.get());
-        return run;
-      });
-      return;
+    }
     case UpdateStage::kSupervision:
       StartProgressReader();
       return;
@@ -122,6 +128,22 @@ void CLauncher::EnterStage(UpdateStage stage) {
     case UpdateStage::kFailed:
       return;
   }
+}
+
+// The installer runs only when it is a private file of the user whose digests match the announced
+// ones (those computed while it was downloaded, else those of the checked file) and, in a build with
+// a key, the announced signature is the vendor's; it is the file that was checked that starts. A
+// cached file whose record says that it is still partial is not read only to fail the check.
+void CLauncher::CheckInstaller(std::optional<net::Digests> downloaded) {
+  RunForWindow(GetHWND(), WM_INSTALLER_CHECKED,
+               [path = installer_path_, partial = partial_record_path_, url = version_.DownloadURL,
+                hash = version_.HashCode, key = update_key_, signature = version_.Signature,
+                downloaded = std::move(downloaded)] {
+                 auto checked = std::make_shared<platform::UniqueFd>();
+                 if (!downloaded && install::PartialOriginFor(partial, url, hash)) return checked;
+                 *checked = install::VerifyInstaller(path, hash, key, signature, downloaded ? &*downloaded : nullptr);
+                 return checked;
+               });
 }
 
 // When the client cannot be stopped the shown window says that the update failed, instead of the
@@ -135,9 +157,10 @@ void CLauncher::OnClientStopped(bool stopped) {
   EnterStage(flow_.AfterClientStop());
 }
 
-void CLauncher::OnInstallerChecked(bool passed) {
+void CLauncher::OnInstallerChecked(const std::shared_ptr<platform::UniqueFd>& checked) {
   if (!flow_.downloaded) flow_.cache_checked = true;
-  if (passed) {
+  if (checked != nullptr && checked->valid()) {
+    checked_installer_ = checked;
     EnterStage(UpdateStage::kInstallerRun);
     return;
   }
@@ -151,11 +174,16 @@ void CLauncher::OnInstallerChecked(bool passed) {
 // The update-info file is removed after every run attempt.
 void CLauncher::OnInstallerStarted(const InstallerRun& run) {
   install::DeleteFileWithRetry(update_info_path_);
+  if (run.result != install::InstallerStartResult::kStarted) progress_memory_.reset();
   switch (run.result) {
     case install::InstallerStartResult::kStarted:
       SetStatusText(toolkit::LookupText("txt_01"));
       installer_ = run.process;
       EnterStage(UpdateStage::kSupervision);
+      return;
+    case install::InstallerStartResult::kNotChecked:
+      // The file at the installer path is no longer the one that passed the gate.
+      OnInstallerChecked(nullptr);
       return;
     case install::InstallerStartResult::kFailed:
       OnUpdateFailed(kInstallerNotStarted);
@@ -179,17 +207,17 @@ void CLauncher::StartDownload() {
 }
 
 // Follows the installer through the channel and watches its end, which decides once it is over and
-// the channel stayed quiet.
+// the channel stayed quiet. The reader owns the channel from here on: its name goes when the reading
+// stops.
 void CLauncher::StartProgressReader() {
   HWND window = GetHWND();
   std::shared_ptr<platform::ChildProcess> installer = std::move(installer_);
-  bool started = platform::StartWorkerThread([window, installer] {
+  std::shared_ptr<install::CSharedMemory> memory = std::move(progress_memory_);
+  bool started = platform::StartWorkerThread([window, installer, memory, name = progress_channel_] {
     WindowProgressSink sink(window);
     install::InstallerEndWatch end;
     end.installer = installer.get();
-    if (install::WatchInstallerProgress(sink, install::kProgressChannelName, install::kChannelPollInterval, end) ==
-        install::ProgressWatchResult::kChannelUnavailable)
-      toolkit::PostMessage(window, WM_INSTALL_CHANNEL_FAILED, 0, 0);
+    install::WatchInstallerProgress(sink, *memory, name, install::kChannelPollInterval, end);
   });
   if (!started) SetStatusText(toolkit::LookupText("txt_04"));
 }

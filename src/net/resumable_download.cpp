@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/diagnostics.h"
+#include "platform/eintr.h"
+#include "platform/private_file.h"
 
 namespace net {
 namespace {
@@ -19,23 +21,18 @@ using Utils::TransferResult;
 // someone else put at the path after it was deleted.
 int CreateFresh(const std::string& path) {
   ::unlink(path.c_str());
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return platform::RetryOnEintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
 }
 
 // The partial file at path when it may be continued: a regular file of this user that nobody else can
 // write. -1 otherwise.
 int OpenPartial(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      platform::RetryOnEintr([&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 022) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !platform::IsPrivate(st)) {
     ::close(fd);
     return -1;
   }

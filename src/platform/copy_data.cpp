@@ -20,7 +20,9 @@
 #include <utility>
 
 #include "platform/copy_data_frame.h"
+#include "platform/eintr.h"
 #include "platform/runtime_dir.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -34,38 +36,6 @@ constexpr std::size_t kMaxConnections = 32;
 constexpr int kListenBacklog = 16;
 // How long FindCopyDataWindow waits for a full accept queue.
 constexpr std::chrono::milliseconds kFindTimeout{1000};
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = other.release();
-    }
-    return *this;
-  }
-  ~UniqueFd() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
-template <typename F>
-auto RetryOnInterrupt(F call) {
-  decltype(call()) result;
-  do result = call();
-  while (result < 0 && errno == EINTR);
-  return result;
-}
 
 // The class name becomes a file name inside the runtime folder; it must not reach outside it.
 bool IsPlainName(const std::string& name) {
@@ -89,7 +59,7 @@ std::optional<sockaddr_un> EndpointAddress(const std::string& class_name) {
 UniqueFd NewSocket(int flags) { return UniqueFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0)); }
 
 bool Connect(int fd, const sockaddr_un& addr) {
-  return RetryOnInterrupt([&] { return connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr); }) == 0;
+  return RetryOnEintr([&] { return connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr); }) == 0;
 }
 
 // A socket file that nobody listens on is left by a killed process: remove it. A live endpoint (or
@@ -155,7 +125,7 @@ class Server final : public CopyDataServer {
 
   void AcceptAll() {
     for (;;) {
-      UniqueFd fd(RetryOnInterrupt([&] { return accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }));
+      UniqueFd fd(RetryOnEintr([&] { return accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }));
       if (!fd.valid()) return;
       if (connections_.size() >= kMaxConnections) continue;
       auto connection = std::make_unique<Connection>();
@@ -177,7 +147,7 @@ class Server final : public CopyDataServer {
     Connection& connection = *it->second;
     char buffer[16384];
     const std::size_t want = std::min(sizeof buffer, connection.reader.Missing());
-    const ssize_t n = RetryOnInterrupt([&] { return recv(connection.socket.get(), buffer, want, 0); });
+    const ssize_t n = RetryOnEintr([&] { return recv(connection.socket.get(), buffer, want, 0); });
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {  // hung up (or failed) before the frame was whole
       Take(id);
@@ -201,7 +171,7 @@ class Server final : public CopyDataServer {
     const uint64_t result = (*handler)(connection->reader.dw_data(), connection->reader.payload());
     const std::string answer = EncodeCopyDataAnswer(result);
     // The peer may be gone: no SIGPIPE, and no waiting on a peer that does not read.
-    RetryOnInterrupt([&] { return send(connection->socket.get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+    RetryOnEintr([&] { return send(connection->socket.get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
   }
 
   // Removes a connection from the server and the watcher; dropping the result closes it.
@@ -257,7 +227,7 @@ std::optional<uint64_t> SendCopyData(const std::string& class_name, uint64_t dw_
 
   const std::string frame = EncodeCopyDataFrame(dw_data, payload);
   for (std::size_t sent = 0; sent < frame.size();) {
-    const ssize_t n = RetryOnInterrupt(
+    const ssize_t n = RetryOnEintr(
         [&] { return send(fd.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL); });
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
@@ -270,7 +240,7 @@ std::optional<uint64_t> SendCopyData(const std::string& class_name, uint64_t dw_
 
   unsigned char answer[kCopyDataAnswerSize];
   for (std::size_t got = 0; got < sizeof answer;) {
-    const ssize_t n = RetryOnInterrupt([&] { return recv(fd.get(), answer + got, sizeof answer - got, 0); });
+    const ssize_t n = RetryOnEintr([&] { return recv(fd.get(), answer + got, sizeof answer - got, 0); });
     if (n > 0) {
       got += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

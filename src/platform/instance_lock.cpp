@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/eintr.h"
 #include "platform/runtime_dir.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -15,18 +17,14 @@ InstanceLockResult AcquireInstanceLock(const std::string& name) {
   // Without a lock file we cannot tell whether another instance runs; running is the useful answer.
   if (!dir) return InstanceLockResult::kFirstInstance;
   const std::string path = *dir + "/" + name + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-  if (fd < 0) return InstanceLockResult::kFirstInstance;
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno == EWOULDBLOCK) {
-    ::close(fd);
-    return InstanceLockResult::kAlreadyRunning;
+  UniqueFd fd(RetryOnEintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600); }));
+  if (!fd.valid()) return InstanceLockResult::kFirstInstance;
+  if (RetryOnEintr([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
+    return errno == EWOULDBLOCK ? InstanceLockResult::kAlreadyRunning : InstanceLockResult::kFirstInstance;
   }
-  if (rc != 0) ::close(fd);
-  // On success the descriptor stays open, deliberately, for the rest of the process: it is the lock.
+  // The descriptor stays open, deliberately, for the rest of the process: it is the lock.
+  fd.release();
   return InstanceLockResult::kFirstInstance;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,14 @@ class ChildProcess {
 struct ProcessEntry {
   pid_t pid;
   std::string image_name;  // base name of /proc/<pid>/exe, else of the first word of its cmdline
+  unsigned long long start_time;  // clock ticks after boot; with the pid, it names one process
 };
 
-// Every process visible in /proc, in ascending process id.
+// The start time of the process pid (clock ticks after boot); nothing when there is no such process.
+std::optional<unsigned long long> ProcessStartTime(pid_t pid);
+
+// Every process of this user (its real uid is ours) in /proc, in ascending process id. Processes of
+// other users are never candidates, as in a snapshot of the user's own session.
 std::vector<ProcessEntry> SnapshotProcesses();
 
 // A process opened through pidfd_open: the Windows OpenProcess / WaitForSingleObject / TerminateProcess
@@ -52,6 +58,9 @@ std::vector<ProcessEntry> SnapshotProcesses();
 class ProcessHandle {
  public:
   static ProcessHandle Open(pid_t pid);  // invalid when it cannot be opened
+  // Opens the process a snapshot found, and only that one: invalid when its pid no longer names the
+  // same process (its start time changed: it ended and the pid went to another one).
+  static ProcessHandle Open(const ProcessEntry& found);
   ProcessHandle() = default;
   ProcessHandle(ProcessHandle&&) noexcept;
   ProcessHandle& operator=(ProcessHandle&&) noexcept;

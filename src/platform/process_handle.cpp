@@ -16,6 +16,14 @@ ProcessHandle ProcessHandle::Open(pid_t pid) {
   return handle;
 }
 
+ProcessHandle ProcessHandle::Open(const ProcessEntry& found) {
+  ProcessHandle handle = Open(found.pid);
+  // Checked after the descriptor was opened: the descriptor then names the process that had the pid at
+  // the check, so an unchanged start time means it is the one found.
+  if (handle.valid() && ProcessStartTime(found.pid) != found.start_time) handle = ProcessHandle();
+  return handle;
+}
+
 ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {

@@ -4,15 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 
+#include "platform/bounded_read.h"
 #include "platform/process.h"
 
 namespace platform {
 namespace {
+
+// Enough of /proc's status and stat texts for the fields read here, and of a command line for its first
+// word (an image name is far shorter).
+constexpr size_t kMaxProcText = 4096;
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -38,19 +43,46 @@ std::string ExePath(const std::string& proc_dir) {
 
 // argv[0] from /proc/<pid>/cmdline (the words there are separated by NUL bytes).
 std::string FirstCommandWord(const std::string& proc_dir) {
-  int fd = ::open((proc_dir + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  char buffer[4096];
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, sizeof(buffer));
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  if (n <= 0) return std::string();
-  return std::string(buffer, strnlen(buffer, static_cast<size_t>(n)));
+  std::optional<std::string> words = ReadFileUpTo(proc_dir + "/cmdline", kMaxProcText);
+  if (!words) return std::string();
+  return words->substr(0, words->find('\0'));
+}
+
+// The real uid, from the "Uid:" line of /proc/<pid>/status (real, effective, saved, file system).
+std::optional<uid_t> RealUid(const std::string& proc_dir) {
+  std::optional<std::string> status = ReadFileUpTo(proc_dir + "/status", kMaxProcText);
+  if (!status) return std::nullopt;
+  const size_t line = status->find("\nUid:");
+  if (line == std::string::npos) return std::nullopt;
+  const char* begin = status->c_str() + line + 5;
+  while (*begin == '\t' || *begin == ' ') ++begin;
+  uid_t uid = 0;
+  auto [end, ec] = std::from_chars(begin, status->c_str() + status->size(), uid);
+  if (ec != std::errc()) return std::nullopt;
+  return uid;
 }
 
 }  // namespace
+
+std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
+  // The name in parentheses may hold blanks and parentheses itself: the fields count from the last ")".
+  std::optional<std::string> stat = ReadFileUpTo("/proc/" + std::to_string(pid) + "/stat", kMaxProcText);
+  if (!stat) return std::nullopt;
+  const size_t paren = stat->rfind(')');
+  if (paren == std::string::npos) return std::nullopt;
+  // After ")" come the fields from the third (state) on; the start time is the 22nd.
+  constexpr int kFieldsToSkip = 22 - 3;
+  const char* p = stat->c_str() + paren + 1;
+  const char* end = stat->c_str() + stat->size();
+  for (int field = 0; field <= kFieldsToSkip; ++field) {
+    while (p < end && *p == ' ') ++p;
+    if (field == kFieldsToSkip) break;
+    while (p < end && *p != ' ') ++p;
+  }
+  unsigned long long start = 0;
+  if (std::from_chars(p, end, start).ec != std::errc()) return std::nullopt;
+  return start;
+}
 
 std::vector<ProcessEntry> SnapshotProcesses() {
   std::vector<ProcessEntry> entries;
@@ -62,17 +94,25 @@ std::vector<ProcessEntry> SnapshotProcesses() {
     pid_t pid = 0;
     auto [ptr, ec] = std::from_chars(name, end, pid);
     if (ec != std::errc() || ptr != end || pid <= 0) continue;
-    entries.push_back(ProcessEntry{pid, std::string()});
+    entries.push_back(ProcessEntry{pid, std::string(), 0});
   }
   proc.reset();
   std::sort(entries.begin(), entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+  const uid_t own = ::getuid();
+  std::vector<ProcessEntry> own_entries;
   for (ProcessEntry& entry : entries) {
     const std::string dir = "/proc/" + std::to_string(entry.pid);
+    // A process that ended meanwhile gives no uid or start time and is left out.
+    const std::optional<uid_t> uid = RealUid(dir);
+    const std::optional<unsigned long long> start = ProcessStartTime(entry.pid);
+    if (!uid || *uid != own || !start) continue;
+    entry.start_time = *start;
     std::string path = ExePath(dir);
     if (path.empty()) path = FirstCommandWord(dir);
     entry.image_name = BaseName(path);
+    own_entries.push_back(std::move(entry));
   }
-  return entries;
+  return own_entries;
 }
 
 }  // namespace platform

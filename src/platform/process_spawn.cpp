@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/eintr.h"
 #include "platform/fd_wait.h"
 #include "platform/pidfd.h"
 #include "platform/process.h"
@@ -84,8 +85,7 @@ void ReapWhenEnded(pid_t pid) {
   try {
     std::thread([pid] {
       siginfo_t info{};
-      while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED) != 0 && errno == EINTR) {
-      }
+      RetryOnEintr([&] { return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED); });
     }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the child stays a zombie until the launcher ends, which is all that is lost.
@@ -137,11 +137,7 @@ int ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
   if (exit_code_ >= 0) return exit_code_;
   if (pidfd_ < 0 || !WaitReadable(pidfd_, timeout)) return -1;
   siginfo_t info{};
-  int rc;
-  do {
-    rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return -1;
+  if (RetryOnEintr([&] { return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED); }) != 0) return -1;
   exit_code_ = ExitCodeOf(info);
   return exit_code_;
 }

@@ -6,12 +6,14 @@
 
 namespace platform {
 
-// $XDG_RUNTIME_DIR when set, a folder owned by the user and not writable by others; otherwise
-// /tmp/vantiko-<uid>, created with mode 0700. A folder owned by another user, or one that other users
-// can write, is refused: std::nullopt. No trailing "/".
+// The first usable of $XDG_RUNTIME_DIR, /tmp/vantiko-<uid> and <cache folder>/run (see cache_dir.h),
+// the last two created with mode 0700. Usable means a real folder of this user that others cannot
+// write: a folder squatted by another user is passed over, so it can never switch the single instance
+// off. Nothing when none is usable. No trailing "/".
 std::optional<std::string> RuntimeDir();
 
-// The same choice with the variable's value (null when unset) and the fallback folder given.
-std::optional<std::string> RuntimeDirFrom(const char* xdg_runtime_dir, const std::string& fallback);
+// The same choice with the variable's value (null when unset) and the two fallback folders given.
+std::optional<std::string> RuntimeDirFrom(const char* xdg_runtime_dir, const std::string& shared_fallback,
+                                          const std::optional<std::string>& cache_dir);
 
 }  // namespace platform

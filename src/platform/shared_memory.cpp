@@ -5,74 +5,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <utility>
+#include "platform/eintr.h"
 
 namespace platform {
-namespace {
 
-// Opens the region if it exists, else creates it at `create_size`. Returns the descriptor and its size,
-// or -1.
-int OpenRegion(const std::string& shm_name, size_t create_size, size_t* size) {
-  // Two rounds: a region created by someone else between our open and our exclusive create is opened.
-  for (int round = 0; round < 2; ++round) {
-    int fd = ::shm_open(shm_name.c_str(), O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      struct stat st;
-      if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
-        ::close(fd);
-        return -1;
-      }
-      *size = static_cast<size_t>(st.st_size);
-      return fd;
-    }
-    if (errno != ENOENT || create_size == 0) return -1;
-    fd = ::shm_open(shm_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return -1;
-    if (::ftruncate(fd, static_cast<off_t>(create_size)) != 0) {
-      // A region left at size zero would be unusable for everyone after us.
-      ::shm_unlink(shm_name.c_str());
-      ::close(fd);
-      return -1;
-    }
-    *size = create_size;
-    return fd;
+SharedMemoryRegion SharedMemoryRegion::CreateNew(const std::string& name, size_t size) {
+  const std::string shm_name = "/" + name;
+  SharedMemoryRegion region;
+  region.fd_.reset(::shm_open(shm_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!region.fd_.valid()) return region;
+  if (RetryOnEintr([&] { return ::ftruncate(region.fd_.get(), static_cast<off_t>(size)); }) != 0) {
+    ::shm_unlink(shm_name.c_str());
+    region.fd_.reset();
   }
-  return -1;
+  return region;
 }
 
-}  // namespace
-
-SharedMemoryRegion SharedMemoryRegion::OpenOrCreate(const std::string& name, size_t create_size) {
+SharedMemoryRegion SharedMemoryRegion::OpenExisting(const std::string& name) {
   SharedMemoryRegion region;
-  size_t size = 0;
-  int fd = OpenRegion("/" + name, create_size, &size);
-  if (fd < 0) return region;
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  ::close(fd);  // the mapping keeps the region
-  if (data == MAP_FAILED) return region;
-  region.data_ = static_cast<char*>(data);
-  region.size_ = size;
+  region.fd_.reset(::shm_open(("/" + name).c_str(), O_RDWR | O_CLOEXEC, 0600));
   return region;
 }
 
 bool SharedMemoryRegion::Unlink(const std::string& name) { return ::shm_unlink(("/" + name).c_str()) == 0; }
 
-SharedMemoryRegion::SharedMemoryRegion(SharedMemoryRegion&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-SharedMemoryRegion& SharedMemoryRegion::operator=(SharedMemoryRegion&& other) noexcept {
-  if (this != &other) {
-    if (data_) ::munmap(data_, size_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
+size_t SharedMemoryRegion::size() const {
+  struct stat st;
+  return fd_.valid() && ::fstat(fd_.get(), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
 }
 
-SharedMemoryRegion::~SharedMemoryRegion() {
-  if (data_) ::munmap(data_, size_);
+std::optional<std::string> SharedMemoryRegion::Read(size_t offset, size_t max_bytes) const {
+  std::string bytes(max_bytes, '\0');
+  size_t used = 0;
+  while (used < max_bytes) {
+    const ssize_t n = RetryOnEintr([&] {
+      return ::pread(fd_.get(), bytes.data() + used, max_bytes - used, static_cast<off_t>(offset + used));
+    });
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+bool SharedMemoryRegion::Write(size_t offset, std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n =
+        RetryOnEintr([&] { return ::pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -1,31 +1,40 @@
 #pragma once
-// A named POSIX shared-memory region: opened if it exists (used at its own size), else created with
-// mode 0600 and sized as asked (sparse, so untouched pages cost nothing), mapped whole, read and write.
+// A named POSIX shared-memory region, used through its descriptor.
+//
+// Reads and writes go through pread and pwrite, never through a mapping: a region that another process
+// shrinks can never raise SIGBUS here (a read past its current end simply returns less), and a large
+// region costs only what is actually read.
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
 class SharedMemoryRegion {
  public:
-  // name without the leading "/" (it is added).
-  static SharedMemoryRegion OpenOrCreate(const std::string& name, size_t create_size);
-  // Removes the name (shm_unlink); mapped regions stay valid.
+  // Creates a region of that name that did not exist before (O_EXCL: an existing object is never
+  // taken over), mode 0600, sized as asked (sparse, so untouched pages cost nothing). Invalid when the
+  // name exists or the region cannot be made. name without the leading "/" (it is added).
+  static SharedMemoryRegion CreateNew(const std::string& name, size_t size);
+  // Opens an existing region of that name for reading and writing; invalid when there is none.
+  static SharedMemoryRegion OpenExisting(const std::string& name);
+  // Removes the name (shm_unlink); open regions stay usable.
   static bool Unlink(const std::string& name);
 
-  SharedMemoryRegion() = default;
-  SharedMemoryRegion(SharedMemoryRegion&&) noexcept;
-  SharedMemoryRegion& operator=(SharedMemoryRegion&&) noexcept;
-  ~SharedMemoryRegion();  // unmaps
-
-  bool valid() const { return data_ != nullptr; }
-  char* data() const { return data_; }
-  size_t size() const { return size_; }
+  bool valid() const { return fd_.valid(); }
+  // The region's current size; 0 when it cannot be told.
+  size_t size() const;
+  // Up to max_bytes from offset, fewer where the region ends; nothing when the read fails.
+  std::optional<std::string> Read(size_t offset, size_t max_bytes) const;
+  // Writes bytes at offset; false unless all were written. A write past the end grows the region.
+  bool Write(size_t offset, std::string_view bytes) const;
 
  private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
+  UniqueFd fd_;
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #include "stats/os_release.h"
 
-#include "stats/small_file.h"
+#include "platform/bounded_read.h"
 
 namespace stats {
 
@@ -43,7 +43,7 @@ std::optional<std::string> PrettyNameFromOsRelease(std::string_view text) {
 }
 
 std::string OsNameFromOsRelease(const std::string& path) {
-  const std::optional<std::string> text = ReadFileHead(path, kMaxOsReleaseBytes);
+  const std::optional<std::string> text = platform::ReadFileUpTo(path, kMaxOsReleaseBytes);
   if (!text) return kUnknownOs;
   return PrettyNameFromOsRelease(*text).value_or(kUnknownOs);
 }

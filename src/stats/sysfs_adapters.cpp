@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "stats/small_file.h"
+#include "platform/bounded_read.h"
 
 namespace stats {
 
@@ -14,7 +14,7 @@ namespace {
 constexpr long kArphrdLoopback = 772;
 constexpr size_t kMaxLanas = 254;
 
-std::string ReadSmallFile(const std::filesystem::path& path) { return ReadFileHead(path, 64).value_or(""); }
+std::string ReadSmallFile(const std::filesystem::path& path) { return platform::ReadFileUpTo(path, 64).value_or(""); }
 
 std::optional<long> ReadNumber(const std::filesystem::path& path) {
   const std::string text = ReadSmallFile(path);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/desktop_entry.h"
-#include "app/new_file.h"
 #include "app/shortcuts.h"
 #include "support/run_program.h"
 #include "support/test_support.h"
@@ -101,15 +100,6 @@ TEST_F(ShortcutsTest, NothingIsMadeWithoutADataFolder) {
   EXPECT_EQ(app::CreateShortcutsIn(data_.string(), ""), 0);
   fs::current_path(before);
   EXPECT_EQ(FileNames(temp_.path()).size(), 0u);
-}
-
-TEST_F(ShortcutsTest, PublishingNeverReplacesAFileThatIsThere) {
-  const fs::path file = temp_.path() / "taken";
-  WriteFile(file, "first");
-  EXPECT_FALSE(app::PublishNewFile(file.string(), "second"));
-  EXPECT_EQ(ReadFile(file), "first");
-  EXPECT_EQ(FileNames(temp_.path()).size(), 1u);
-  EXPECT_FALSE(app::PublishNewFile((temp_.path() / "no such folder" / "file").string(), "x"));
 }
 
 struct ExecCase {

@@ -1,6 +1,7 @@
 #include "install/installer_gate.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "install_test_support.h"
 #include "support/signing_key.h"
@@ -18,10 +19,10 @@ TEST(VerifyInstallerTest, ComparesTheDigestWithoutRegardToCase) {
   const std::string path = folder / "installer";
   install_test::WriteFile(path, "abc");
 
-  EXPECT_TRUE(VerifyInstaller(path, kAbcDigest, kNoKey, ""));
-  EXPECT_TRUE(VerifyInstaller(path, "900150983CD24FB0D6963F7D28E17F72", kNoKey, ""));
-  EXPECT_FALSE(VerifyInstaller(path, "900150983cd24fb0d6963f7d28e17f73", kNoKey, ""));
-  EXPECT_FALSE(VerifyInstaller(path, std::string(kAbcDigest) + " ", kNoKey, ""));
+  EXPECT_TRUE(VerifyInstaller(path, kAbcDigest, kNoKey, "").valid());
+  EXPECT_TRUE(VerifyInstaller(path, "900150983CD24FB0D6963F7D28E17F72", kNoKey, "").valid());
+  EXPECT_FALSE(VerifyInstaller(path, "900150983cd24fb0d6963f7d28e17f73", kNoKey, "").valid());
+  EXPECT_FALSE(VerifyInstaller(path, std::string(kAbcDigest) + " ", kNoKey, "").valid());
 }
 
 TEST(VerifyInstallerTest, EmptyHashMissingFileOrEmptyPathFail) {
@@ -29,9 +30,9 @@ TEST(VerifyInstallerTest, EmptyHashMissingFileOrEmptyPathFail) {
   const std::string path = folder / "installer";
   install_test::WriteFile(path, "");
 
-  EXPECT_FALSE(VerifyInstaller(path, "", kNoKey, ""));  // the file exists, even with the empty text's digest
-  EXPECT_FALSE(VerifyInstaller(folder / "missing", kAbcDigest, kNoKey, ""));
-  EXPECT_FALSE(VerifyInstaller("", kAbcDigest, kNoKey, ""));
+  EXPECT_FALSE(VerifyInstaller(path, "", kNoKey, "").valid());  // the file exists, even with the empty text's digest
+  EXPECT_FALSE(VerifyInstaller(folder / "missing", kAbcDigest, kNoKey, "").valid());
+  EXPECT_FALSE(VerifyInstaller("", kAbcDigest, kNoKey, "").valid());
 }
 
 // With a key both the digest and the signature must hold, from the file and from digests computed
@@ -43,10 +44,10 @@ TEST(VerifyInstallerTest, AKeyDemandsTheSignatureBesideTheDigest) {
   const net::UpdateKey key(test_support::kTestUpdatePublicKey);
   const char* signature = test_support::kAbcSignature;
 
-  EXPECT_TRUE(VerifyInstaller(path, kAbcDigest, key, signature));
-  EXPECT_FALSE(VerifyInstaller(path, kAbcDigest, key, ""));
-  EXPECT_FALSE(VerifyInstaller(path, "900150983cd24fb0d6963f7d28e17f73", key, signature));
-  EXPECT_TRUE(VerifyInstaller(path, kAbcDigest, kNoKey, "not a signature"));
+  EXPECT_TRUE(VerifyInstaller(path, kAbcDigest, key, signature).valid());
+  EXPECT_FALSE(VerifyInstaller(path, kAbcDigest, key, "").valid());
+  EXPECT_FALSE(VerifyInstaller(path, "900150983cd24fb0d6963f7d28e17f73", key, signature).valid());
+  EXPECT_TRUE(VerifyInstaller(path, kAbcDigest, kNoKey, "not a signature").valid());
 
   net::StreamingDigests downloaded(net::DigestSet::kMd5AndSha512);
   downloaded.Update("abc");
@@ -55,7 +56,27 @@ TEST(VerifyInstallerTest, AKeyDemandsTheSignatureBesideTheDigest) {
   EXPECT_FALSE(DigestsPass(net::Digests{digests.md5, ""}, kAbcDigest, key, signature)) << "no SHA-512 computed";
 
   install_test::WriteFile(path, "abd");
-  EXPECT_FALSE(VerifyInstaller(path, "4911e516e5aa21d327512e0c8b197616", key, signature));
+  EXPECT_FALSE(VerifyInstaller(path, "4911e516e5aa21d327512e0c8b197616", key, signature).valid());
+}
+
+TEST(VerifyInstallerTest, OnlyAPrivateRegularFileOfTheUserPasses) {
+  install_test::TempFolder folder;
+  const std::string genuine = folder / "genuine";
+  install_test::WriteFile(genuine, "abc");
+  std::filesystem::create_symlink(genuine, folder / "link");
+  ::mkfifo((folder / "fifo").c_str(), 0600);
+  for (mode_t mode : {0620, 0602, 0666}) {
+    const std::string path = folder / ("mode" + std::to_string(mode));
+    install_test::WriteFile(path, "abc");
+    ::chmod(path.c_str(), mode);
+    EXPECT_FALSE(VerifyInstaller(path, kAbcDigest, kNoKey, "").valid()) << std::oct << mode;
+  }
+  // A FIFO neither passes nor blocks the gate.
+  for (const char* name : {"link", "fifo"}) EXPECT_FALSE(VerifyInstaller(folder / name, kAbcDigest, kNoKey, "").valid()) << name;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(genuine.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(VerifyInstaller(genuine, kAbcDigest, kNoKey, "").valid());
+  }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "install/elevated_start.h"
+#include "install/installer_gate.h"
 #include "install/installer_language.h"
 #include "install_test_support.h"
+#include "net/file_digest.h"
 #include "platform/shared_memory.h"
 
 namespace install {
@@ -51,8 +53,9 @@ TEST(InstallerArgumentsTest, FolderIsTrimmedOfTrailingSeparatorsOnly) {
   EXPECT_EQ(TrimLauncherFolder("//opt/vantiko"), "//opt/vantiko");
   EXPECT_EQ(TrimLauncherFolder("/"), "/");
   EXPECT_EQ(TrimLauncherFolder(""), "");
-  EXPECT_EQ(InstallerArguments("/opt/my apps/\"x\"", 0),
-            (std::vector<std::string>{"/opt/my apps/\"x\"", "0", "1", "1", "VantikoLauncher", "0", "1", "0"}));
+  EXPECT_EQ(InstallerArguments("/opt/my apps/\"x\"", 0, "VantikoLauncher-0123456789abcdef"),
+            (std::vector<std::string>{"/opt/my apps/\"x\"", "0", "1", "1", "VantikoLauncher-0123456789abcdef", "0",
+                                      "1", "0"}));
 }
 
 class InstallerStartTest : public ::testing::Test {
@@ -62,6 +65,13 @@ class InstallerStartTest : public ::testing::Test {
     ::chmod(installer_.c_str(), 0600);  // as downloaded: not executable
     std::filesystem::create_directories(launcher_dir_);
     install_test::WriteFile(temp_ / "no-messages", "");
+  }
+
+  // The installer as the gate hands it over.
+  platform::UniqueFd Checked() {
+    platform::UniqueFd fd = VerifyInstaller(installer_, net::GetFileMd5(installer_), net::UpdateKey(""), "");
+    EXPECT_TRUE(fd.valid());
+    return fd;
   }
 
   std::optional<std::vector<std::string>> PeerLogLines(size_t count) {
@@ -90,7 +100,7 @@ TEST_F(InstallerStartTest, StartsTheInstallerWithItsEightArguments) {
   InstallerStartOptions options;
   options.channel = install_test::UniqueName("VantikoTest");
 
-  ASSERT_EQ(StartInstaller(installer_, launcher_dir_ + "/", options), InstallerStartResult::kStarted);
+  ASSERT_EQ(StartInstaller(installer_, Checked().get(), launcher_dir_ + "/", options), InstallerStartResult::kStarted);
 
   std::optional<std::vector<std::string>> lines = PeerLogLines(9);
   ASSERT_TRUE(lines);
@@ -99,16 +109,29 @@ TEST_F(InstallerStartTest, StartsTheInstallerWithItsEightArguments) {
   struct stat st;
   ASSERT_EQ(::stat(installer_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  platform::SharedMemoryRegion::Unlink(options.channel);
 }
 
 TEST_F(InstallerStartTest, NothingStartsWithoutInstallerOrFolder) {
-  EXPECT_EQ(StartInstaller("", launcher_dir_ + "/", InstallerStartOptions{}), InstallerStartResult::kNoInstaller);
-  EXPECT_EQ(StartInstaller(installer_, temp_ / "missing/", InstallerStartOptions{}),
+  platform::UniqueFd checked = Checked();
+  EXPECT_EQ(StartInstaller("", checked.get(), launcher_dir_ + "/", InstallerStartOptions{}),
+            InstallerStartResult::kNoInstaller);
+  EXPECT_EQ(StartInstaller(installer_, checked.get(), temp_ / "missing/", InstallerStartOptions{}),
             InstallerStartResult::kFolderMissing);
-  EXPECT_EQ(StartInstaller(installer_, "", InstallerStartOptions{}), InstallerStartResult::kFolderMissing);
-  EXPECT_EQ(StartInstaller(temp_ / "missing-installer", launcher_dir_ + "/", InstallerStartOptions{}),
-            InstallerStartResult::kFailed);
+  EXPECT_EQ(StartInstaller(installer_, checked.get(), "", InstallerStartOptions{}),
+            InstallerStartResult::kFolderMissing);
+  EXPECT_FALSE(std::filesystem::exists(log_));
+}
+
+TEST_F(InstallerStartTest, OnlyTheFileThatWasCheckedStarts) {
+  platform::UniqueFd checked = Checked();
+  // Replaced after the check, by a renamed file or by nothing: neither is started.
+  const std::string other = install_test::CopyPeer("Vantiko Net Helper", temp_ / "other");
+  std::filesystem::rename(other, installer_);
+  EXPECT_EQ(StartInstaller(installer_, checked.get(), launcher_dir_ + "/", InstallerStartOptions{}),
+            InstallerStartResult::kNotChecked);
+  std::filesystem::remove(installer_);
+  EXPECT_EQ(StartInstaller(installer_, checked.get(), launcher_dir_ + "/", InstallerStartOptions{}),
+            InstallerStartResult::kNotChecked);
   EXPECT_FALSE(std::filesystem::exists(log_));
 }
 

@@ -29,18 +29,6 @@ class LocalFilesTest : public testing::Test {
   std::string root_;
 };
 
-TEST(LocalFolders, TempDirFollowsTmpdirAndEndsInSlash) {
-  struct Case {
-    std::optional<std::string> tmpdir;
-    const char* expected;
-  };
-  for (const Case& c : {Case{std::nullopt, "/tmp/"}, Case{"", "/tmp/"}, Case{"/var/x", "/var/x/"},
-                        Case{"/var/x/", "/var/x/"}}) {
-    ScopedEnv env("TMPDIR", c.tmpdir);
-    EXPECT_EQ(install::GetTempDir(), c.expected) << c.tmpdir.value_or("(unset)");
-  }
-}
-
 TEST(LocalFolders, ModuleDirIsTheFolderOfThisExecutable) {
   std::string dir = install::GetModuleDir();
   ASSERT_FALSE(dir.empty());

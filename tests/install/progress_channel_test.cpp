@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "install/installer_progress.h"
@@ -40,7 +43,7 @@ class RecordingSink : public IInstallerProgressSink {
 
 class ChannelTest : public ::testing::Test {
  protected:
-  ~ChannelTest() override { platform::SharedMemoryRegion::Unlink(channel_); }
+  ChannelTest() { channel_ = CreateProgressChannel(memory_); }
 
   // Runs the installer peer with these messages and reads the channel until it ends; with end_mode,
   // the installer ends that way (VANTIKO_INSTALLER_END) and its end is watched, quiet for 300 ms.
@@ -54,16 +57,34 @@ class ChannelTest : public ::testing::Test {
     installer_ = platform::ChildProcess::Spawn(std::string(TEST_BIN_DIR) + "/VantikoInstaller",
                                                {"/opt/x", "0", "1", "1", channel_, "0", "1", "1"});
     EXPECT_TRUE(installer_.valid());
-    if (end_mode == nullptr) return WatchInstallerProgress(sink_, channel_);
-    return WatchInstallerProgress(sink_, channel_, std::chrono::milliseconds(5),
+    if (end_mode == nullptr) return WatchInstallerProgress(sink_, memory_, channel_);
+    return WatchInstallerProgress(sink_, memory_, channel_, std::chrono::milliseconds(5),
                                   InstallerEndWatch{&installer_, std::chrono::milliseconds(300)});
   }
 
+  bool ChannelExists() const { return std::filesystem::exists("/dev/shm/" + channel_); }
+
   install_test::TempFolder temp_;
-  std::string channel_ = install_test::UniqueName("VantikoTest");
+  CSharedMemory memory_;
+  std::string channel_;
   RecordingSink sink_;
   platform::ChildProcess installer_;
 };
+
+TEST_F(ChannelTest, EachRunHasANewPrivateChannelOfItsOwn) {
+  CSharedMemory other;
+  const std::string other_name = CreateProgressChannel(other);
+  for (const std::string& name : {channel_, other_name}) {
+    EXPECT_TRUE(std::regex_match(name, std::regex("VantikoLauncher-[0-9a-f]{16}"))) << name;
+    struct stat st;
+    ASSERT_EQ(::stat(("/dev/shm/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), CSharedMemory::kCreateSize);
+  }
+  EXPECT_NE(channel_, other_name);
+  // A name that exists already is never taken over.
+  EXPECT_FALSE(other.Create(channel_));
+}
 
 TEST_F(ChannelTest, DeliversEveryMessageInOrderAndEmptiesTheSlot) {
   const std::vector<std::string> messages = {
@@ -83,6 +104,7 @@ TEST_F(ChannelTest, DeliversEveryMessageInOrderAndEmptiesTheSlot) {
                                                     "finished"}));
   // The installer saw each message taken and ended normally.
   EXPECT_EQ(installer_.WaitForExit(std::chrono::seconds(10)), 0);
+  EXPECT_FALSE(ChannelExists());
 }
 
 TEST_F(ChannelTest, UnreadableMessageEndsTheReading) {
@@ -90,6 +112,7 @@ TEST_F(ChannelTest, UnreadableMessageEndsTheReading) {
                           R"({"Name":"InstallSilence","Style":1,"Param":40})"}),
             ProgressWatchResult::kMessageUnreadable);
   EXPECT_EQ(sink_.events, std::vector<std::string>{"range 100"});
+  EXPECT_FALSE(ChannelExists());
   // Nobody takes the third message: the installer gives up after its slot time-out.
   EXPECT_EQ(installer_.WaitForExit(std::chrono::seconds(10)), 3);
 }
@@ -140,16 +163,24 @@ TEST_F(ChannelTest, ReadingEndsWhenTheWindowIsGone) {
   struct GoneSink : RecordingSink {
     bool WindowExists() override { return false; }
   } gone;
-  CSharedMemory memory;
-  ASSERT_NE(memory.Open(channel_), nullptr);
-  memory.Write(channel_, R"({"Name":"InstallSilence","Style":0,"Param":100})");
-  EXPECT_EQ(WatchInstallerProgress(gone, channel_), ProgressWatchResult::kWindowGone);
+  memory_.Write(channel_, R"({"Name":"InstallSilence","Style":0,"Param":100})");
+  EXPECT_EQ(WatchInstallerProgress(gone, memory_, channel_), ProgressWatchResult::kWindowGone);
   EXPECT_TRUE(gone.events.empty());
+  EXPECT_FALSE(ChannelExists());
 }
 
-TEST(ChannelOpenTest, ChannelThatCannotBeOpenedIsReportedAtOnce) {
-  RecordingSink sink;
-  EXPECT_EQ(WatchInstallerProgress(sink, "no/such/channel"), ProgressWatchResult::kChannelUnavailable);
+TEST_F(ChannelTest, MessageOverTheBoundIsUnreadable) {
+  // The longest readable message: a valid object padded with blanks to the bound.
+  std::string message = R"({"Name":"InstallSilence","Style":0,"Param":7})";
+  message.resize(CSharedMemory::kMaxMessageBytes, ' ');
+  CSharedMemory writer;
+  ASSERT_TRUE(writer.Open(channel_));
+  writer.Write(channel_, message);
+  EXPECT_EQ(memory_.Read(channel_), message);
+  writer.Write(channel_, message + " ");
+  EXPECT_EQ(memory_.Read(channel_), std::nullopt);
+  EXPECT_EQ(WatchInstallerProgress(sink_, memory_, channel_), ProgressWatchResult::kMessageUnreadable);
+  EXPECT_TRUE(sink_.events.empty());
 }
 
 class SharedMemoryTest : public ::testing::Test {
@@ -160,8 +191,9 @@ class SharedMemoryTest : public ::testing::Test {
 
 TEST_F(SharedMemoryTest, CreatesTheRegionAtFullSizeAndKeepsTheSlotText) {
   CSharedMemory writer, reader;
-  ASSERT_NE(writer.Open(name_), nullptr);
-  ASSERT_NE(reader.Open(name_), nullptr);
+  EXPECT_FALSE(reader.Open(name_));  // nothing to open yet
+  ASSERT_TRUE(writer.Create(name_));
+  ASSERT_TRUE(reader.Open(name_));
   EXPECT_EQ(reader.Read(name_), "");
   writer.Write(name_, "hello");
   EXPECT_EQ(reader.Read(name_), "hello");
@@ -170,35 +202,39 @@ TEST_F(SharedMemoryTest, CreatesTheRegionAtFullSizeAndKeepsTheSlotText) {
   reader.Write(name_, "");
   EXPECT_EQ(writer.Read(name_), "");
   EXPECT_EQ(reader.Read("not opened"), "");
-
-  platform::SharedMemoryRegion region = platform::SharedMemoryRegion::OpenOrCreate(name_, 1);
-  EXPECT_EQ(region.size(), CSharedMemory::kCreateSize);
+  EXPECT_EQ(platform::SharedMemoryRegion::OpenExisting(name_).size(), CSharedMemory::kCreateSize);
 }
 
-TEST_F(SharedMemoryTest, NeverRunsPastTheEndOfASmallRegion) {
-  // A region made by someone else, smaller than ours would be, its slot full without a NUL.
-  platform::SharedMemoryRegion small = platform::SharedMemoryRegion::OpenOrCreate(name_, 16);
-  ASSERT_TRUE(small.valid());
-  std::memset(small.data(), 'x', small.size());
-
-  CSharedMemory memory;
-  ASSERT_NE(memory.Open(name_), nullptr);
-  EXPECT_EQ(memory.Read(name_), std::string(16, 'x'));
-  memory.Write(name_, std::string(16, 'y'));  // no room for the NUL: left as it was
-  EXPECT_EQ(memory.Read(name_), std::string(16, 'x'));
-  memory.Write(name_, std::string(15, 'y'));
-  EXPECT_EQ(memory.Read(name_), std::string(15, 'y'));
+TEST_F(SharedMemoryTest, NeverRunsPastTheEndOfARegionTheOtherSideShrank) {
+  CSharedMemory writer, reader;
+  ASSERT_TRUE(writer.Create(name_));
+  ASSERT_TRUE(reader.Open(name_));
+  writer.Write(name_, "a message");
+  const std::string path = "/dev/shm/" + name_;
+  // Cut to nothing: an empty slot, never a crash. Cut inside the text: the bytes up to the end.
+  std::filesystem::resize_file(path, 0);
+  EXPECT_EQ(reader.Read(name_), "");
+  writer.Write(name_, "x");  // no room: left as it was
+  EXPECT_EQ(reader.Read(name_), "");
+  std::filesystem::resize_file(path, 16);
+  writer.Write(name_, std::string(15, 'y'));
+  EXPECT_EQ(reader.Read(name_), std::string(15, 'y'));
+  std::filesystem::resize_file(path, 4);
+  EXPECT_EQ(reader.Read(name_), "yyyy");
 }
 
-TEST_F(SharedMemoryTest, CloseAllForgetsEveryRegion) {
-  CSharedMemory memory;
-  ASSERT_NE(memory.Open(name_), nullptr);
-  ASSERT_NE(memory.Open(name_), nullptr);
-  memory.Write(name_, "x");
-  memory.CloseAll();
-  EXPECT_EQ(memory.Read(name_), "");
-  ASSERT_NE(memory.Open(name_), nullptr);
-  EXPECT_EQ(memory.Read(name_), "x");  // the region itself stays for others
+TEST_F(SharedMemoryTest, CloseAllForgetsEveryRegionAndRemovesTheNamesItMade) {
+  CSharedMemory maker, user;
+  ASSERT_TRUE(maker.Create(name_));
+  ASSERT_TRUE(user.Open(name_));
+  ASSERT_TRUE(user.Open(name_));
+  user.Write(name_, "x");
+  user.CloseAll();
+  EXPECT_EQ(user.Read(name_), "");
+  ASSERT_TRUE(user.Open(name_));  // an opener leaves the name
+  EXPECT_EQ(user.Read(name_), "x");
+  maker.CloseAll();
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + name_));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class LauncherDownloadTest : public ::testing::Test {
   // The installer was started from a file with the package's bytes.
   void ExpectInstalled(std::unique_ptr<launcher_test::Process>& launcher) {
     EXPECT_EQ(launcher->Wait(30s), 0) << sandbox_.LauncherOutput();
-    EXPECT_NE(sandbox_.PeerLog().find("VantikoLauncher\n0\n1\n"), std::string::npos) << sandbox_.PeerLog();
+    EXPECT_NE(launcher_test::RecordedChannel(sandbox_.PeerLog()), "") << sandbox_.PeerLog();
     EXPECT_TRUE(ReadFile(sandbox_.installer_cache()) == package_);
     EXPECT_EQ(sandbox_.Stats(), "") << "no failure was reported";
     EXPECT_FALSE(std::filesystem::exists(sandbox_.partial_record())) << "nothing is left to continue";

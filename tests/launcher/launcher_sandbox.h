@@ -1,6 +1,6 @@
 #pragma once
 // A launcher installation of its own for one test: a launcher folder holding copies of the launcher and
-// the net helper, private temporary, runtime and data folders, the peers' log, and the update server on
+// the net helper, private cache, runtime and data folders, the peers' log, and the update server on
 // loopback. Launchers run as real child processes with an environment that points only there.
 
 #include <arpa/inet.h>
@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -28,7 +29,6 @@
 #include "support/signing_key.h"
 #include "support/update_server_process.h"
 #include "net/file_digest.h"
-#include "platform/shared_memory.h"
 
 namespace launcher_test {
 
@@ -42,6 +42,20 @@ inline size_t CountLines(const std::string& text) {
   size_t lines = 0;
   for (char c : text) lines += c == '\n';
   return lines;
+}
+
+// The progress channel that an installer was given (the fifth argument it recorded in the peer log),
+// empty when none was. Each installer run has a channel of its own, named at random.
+inline std::string RecordedChannel(const std::string& peer_log) {
+  static const std::regex kChannel("\n(VantikoLauncher-[0-9a-f]{16})\n");
+  std::smatch match;
+  return std::regex_search(peer_log, match, kChannel) ? match[1].str() : std::string();
+}
+
+// The peer log with each channel name written as "<channel>", for comparing the rest.
+inline std::string MaskChannels(const std::string& peer_log) {
+  static const std::regex kChannel("VantikoLauncher-[0-9a-f]{16}");
+  return std::regex_replace(peer_log, kChannel, "<channel>");
 }
 
 // A child process started with a given environment; output to a file. Killed when still running at
@@ -114,13 +128,13 @@ class Sandbox {
     std::string pattern = (fs::temp_directory_path() / "vantiko-launcher-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
-    for (const char* dir : {"app", "tmp", "run", "data", "packages"}) fs::create_directory(root_ / dir);
+    for (const char* dir : {"app", "tmp", "cache", "run", "data", "packages"}) fs::create_directory(root_ / dir);
     ::chmod((root_ / "run").c_str(), 0700);
+    fs::create_directory(cache_dir());
+    ::chmod(cache_dir().c_str(), 0700);
     Copy(launcher, app_dir() / "VantikoLauncher");
     Copy("Vantiko Net Helper", app_dir() / "Vantiko Net Helper");
     Copy("VantikoInstaller", packages_dir() / "VantikoInstaller");
-    // A message left in the channel by an earlier run must not reach this one.
-    platform::SharedMemoryRegion::Unlink("VantikoLauncher");
     port_ = FreePort();
     server_url_ = "http://127.0.0.1:" + std::to_string(port_);
   }
@@ -139,9 +153,11 @@ class Sandbox {
   fs::path peer_log() const { return root_ / "peer.log"; }
   fs::path stats_file() const { return root_ / "stats.txt"; }
   fs::path launcher_output() const { return root_ / "launcher.out"; }
-  fs::path installer_cache() const { return tmp_dir() / "Vantiko_tempsoftware_installer"; }
-  fs::path update_info_cache() const { return tmp_dir() / "Vantiko_updateinfo.txt"; }
-  fs::path partial_record() const { return tmp_dir() / "Vantiko_partial.txt"; }
+  // The update cache, in the user's cache folder.
+  fs::path cache_dir() const { return root_ / "cache" / "vantiko"; }
+  fs::path installer_cache() const { return cache_dir() / "Vantiko_tempsoftware_installer"; }
+  fs::path update_info_cache() const { return cache_dir() / "Vantiko_updateinfo.txt"; }
+  fs::path partial_record() const { return cache_dir() / "Vantiko_partial.txt"; }
   fs::path request_log() const { return root_ / "requests.log"; }
 
   static void Copy(const std::string& peer, const fs::path& target) {
@@ -208,6 +224,7 @@ class Sandbox {
         {"PATH", "/usr/bin:/bin"},
         {"HOME", root_.string()},
         {"TMPDIR", tmp_dir().string()},
+        {"XDG_CACHE_HOME", (root_ / "cache").string()},
         {"XDG_RUNTIME_DIR", (root_ / "run").string()},
         {"XDG_DATA_HOME", (root_ / "data").string()},
         {"VANTIKO_PEER_LOG", peer_log().string()},

@@ -91,7 +91,8 @@ TEST_F(LauncherX11Test, ReturnTakesTheUpdate) {
   Capture({"xdotool", "key", "--window", question_, "Return"});
   // The installer ran with the launcher folder and ended the launcher.
   EXPECT_EQ(launcher_->Wait(20s), 0) << sandbox_.LauncherOutput();
-  EXPECT_NE(sandbox_.PeerLog().find(sandbox_.app_dir().string() + "\n0\n1\n1\nVantikoLauncher\n"), std::string::npos)
+  EXPECT_NE(launcher_test::MaskChannels(sandbox_.PeerLog()).find(sandbox_.app_dir().string() + "\n0\n1\n1\n<channel>\n"),
+            std::string::npos)
       << sandbox_.PeerLog();
 }
 

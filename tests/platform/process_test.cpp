@@ -214,24 +214,51 @@ TEST_F(ProcessTest, SnapshotIsOrderedAndFindsAChildByName) {
   EXPECT_EQ(child.WaitForExit(milliseconds(30000)), 128 + SIGKILL);
 }
 
-TEST_F(ProcessTest, SnapshotFallsBackToTheCommandLineWhenExeIsHidden) {
+TEST_F(ProcessTest, SnapshotListsOnlyOwnProcessesAndFallsBackToTheCommandLine) {
   SKIP_UNLESS(::geteuid() == 0) << "needs root to act as another user";
-  auto child = platform::ChildProcess::Spawn("/bin/sleep", {"600"});
-  ASSERT_TRUE(CommandLineShownWithin(child.pid(), milliseconds(30000)));
+  auto roots = platform::ChildProcess::Spawn("/bin/sleep", {"600"});
+  // A program the other user may run but not read: its process hides /proc/<pid>/exe even from them.
+  ::chmod(root_.c_str(), 0711);
+  const std::string hidden = root_ + "/hidden";
+  fs::copy_file("/bin/sleep", hidden);
+  ::chmod(hidden.c_str(), 0711);
   pid_t helper = ::fork();
   if (helper == 0) {
-    // As another user, /proc/<pid>/exe of root's process cannot be read.
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    auto own = platform::ChildProcess::Spawn("/bin/bash", {"-c", "exec -a /x/sleep " + hidden + " 600"});
+    const std::string cmdline = "/proc/" + std::to_string(own.pid()) + "/cmdline";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadAll(cmdline).rfind("/x/sleep", 0) != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(milliseconds(2));
+    int result = 0;
+    bool found_own = false;
     for (const auto& e : platform::SnapshotProcesses()) {
-      if (e.pid == child.pid()) ::_exit(e.image_name == "sleep" ? 0 : 1);
+      if (e.pid == roots.pid()) result = 3;  // root's process is not this user's
+      if (e.pid == own.pid()) found_own = e.image_name == "sleep";
     }
-    ::_exit(3);
+    platform::ProcessHandle::Open(own.pid()).Terminate();
+    own.WaitForExit(milliseconds(30000));
+    ::_exit(result != 0 ? result : found_own ? 0 : 4);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(helper, &status, 0), helper);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  platform::ProcessHandle::Open(child.pid()).Terminate();
+  platform::ProcessHandle::Open(roots.pid()).Terminate();
+  EXPECT_EQ(roots.WaitForExit(milliseconds(30000)), 128 + SIGKILL);
+}
+
+TEST_F(ProcessTest, AFoundProcessIsOpenedOnlyWhileItsPidStillNamesIt) {
+  auto child = platform::ChildProcess::Spawn("/bin/sleep", {"600"});
+  ASSERT_TRUE(CommandLineShownWithin(child.pid(), milliseconds(30000)));
+  std::optional<unsigned long long> start = platform::ProcessStartTime(child.pid());
+  ASSERT_TRUE(start);
+  // An entry whose start time differs names a process that has gone, whoever has the pid now.
+  EXPECT_FALSE(platform::ProcessHandle::Open(platform::ProcessEntry{child.pid(), "sleep", *start + 1}).valid());
+  platform::ProcessHandle handle = platform::ProcessHandle::Open(platform::ProcessEntry{child.pid(), "sleep", *start});
+  ASSERT_TRUE(handle.valid());
+  EXPECT_TRUE(handle.Terminate());
   EXPECT_EQ(child.WaitForExit(milliseconds(30000)), 128 + SIGKILL);
+  EXPECT_FALSE(platform::ProcessStartTime(child.pid()));
 }
 
 }  // namespace

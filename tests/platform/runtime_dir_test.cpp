@@ -29,8 +29,8 @@ class RuntimeDirTest : public testing::Test {
 };
 
 TEST_F(RuntimeDirTest, PrivateXdgFolderIsUsedWithoutTrailingSlash) {
-  EXPECT_EQ(platform::RuntimeDirFrom(own_.c_str(), fallback_), own_);
-  EXPECT_EQ(platform::RuntimeDirFrom((own_ + "//").c_str(), fallback_), own_);
+  EXPECT_EQ(platform::RuntimeDirFrom(own_.c_str(), fallback_, std::nullopt), own_);
+  EXPECT_EQ(platform::RuntimeDirFrom((own_ + "//").c_str(), fallback_, std::nullopt), own_);
   EXPECT_FALSE(fs::exists(fallback_));
 }
 
@@ -44,20 +44,28 @@ TEST_F(RuntimeDirTest, UnusableXdgValuesFallBackToAPrivateFolder) {
   fs::create_directory_symlink(own_, link);
   for (const char* xdg : {static_cast<const char*>(nullptr), "", "relative", "/nonexistent/vantiko", shared.c_str(),
                           file.c_str(), link.c_str()}) {
-    EXPECT_EQ(platform::RuntimeDirFrom(xdg, fallback_), fallback_) << (xdg ? xdg : "(unset)");
+    EXPECT_EQ(platform::RuntimeDirFrom(xdg, fallback_, std::nullopt), fallback_) << (xdg ? xdg : "(unset)");
   }
   struct stat st;
   ASSERT_EQ(::lstat(fallback_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(RuntimeDirTest, FallbackWritableByOthersOrALinkIsRefused) {
+TEST_F(RuntimeDirTest, SharedFallbackWritableByOthersOrALinkIsPassedOverForTheCacheFolder) {
   ::mkdir(fallback_.c_str(), 0700);
   ::chmod(fallback_.c_str(), 0733);
-  EXPECT_EQ(platform::RuntimeDirFrom(nullptr, fallback_), std::nullopt);
+  EXPECT_EQ(platform::RuntimeDirFrom(nullptr, fallback_, std::nullopt), std::nullopt);
+  EXPECT_EQ(platform::RuntimeDirFrom(nullptr, fallback_, own_), own_ + "/run");
   fs::remove(fallback_);
   fs::create_directory_symlink(own_, fallback_);
-  EXPECT_EQ(platform::RuntimeDirFrom(nullptr, fallback_), std::nullopt);
+  EXPECT_EQ(platform::RuntimeDirFrom(nullptr, fallback_, std::nullopt), std::nullopt);
+  EXPECT_EQ(platform::RuntimeDirFrom(nullptr, fallback_, own_), own_ + "/run");
+  struct stat st;
+  ASSERT_EQ(::lstat((own_ + "/run").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A run folder that is not private either leaves nothing.
+  ::chmod((own_ + "/run").c_str(), 0777);
+  EXPECT_EQ(platform::RuntimeDirFrom(nullptr, fallback_, own_), std::nullopt);
 }
 
 TEST_F(RuntimeDirTest, FolderOfAnotherUserIsRefused) {
@@ -73,8 +81,9 @@ TEST_F(RuntimeDirTest, FolderOfAnotherUserIsRefused) {
   if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   else ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_NE(dir, foreign);
-  // ... and as the fallback folder nothing is left.
-  EXPECT_EQ(platform::RuntimeDirFrom(foreign.c_str(), foreign), std::nullopt);
+  // ... and as the shared fallback folder too.
+  EXPECT_EQ(platform::RuntimeDirFrom(foreign.c_str(), foreign, std::nullopt), std::nullopt);
+  EXPECT_EQ(platform::RuntimeDirFrom(foreign.c_str(), foreign, own_), own_ + "/run");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Stand-in for the downloaded installer.
 //
 // Records its working folder and arguments (VANTIKO_PEER_LOG), then writes its progress messages into
-// the channel named by its fifth argument, one at a time: each only after the launcher has emptied the
-// slot. The messages are the lines of the file named by VANTIKO_INSTALLER_SCRIPT, or else a built-in
+// the channel named by its fifth argument (which the launcher made for this run), one at a time: each
+// only after the launcher has emptied the slot. The messages are the lines of the file named by VANTIKO_INSTALLER_SCRIPT, or else a built-in
 // demonstration with a short pause between messages so that a person can follow it. It ends when the
 // last message has been taken. A slot that stays full for VANTIKO_INSTALLER_SLOT_TIMEOUT_MS (default
 // 10000) ends it with exit code 3; a channel that cannot be opened, with 2.
@@ -22,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "install/names.h"
 #include "install/shared_memory.h"
 #include "peer_log.h"
 
@@ -63,7 +62,7 @@ std::chrono::milliseconds SlotTimeout() {
 bool WaitUntilTaken(const install::CSharedMemory& memory, const std::string& channel,
                     std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!memory.Read(channel).empty()) {
+  while (memory.Read(channel) != "") {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(kSlotCheckInterval);
   }
@@ -89,9 +88,10 @@ EndMode ReadEndMode() {
 
 int main(int argc, char** argv) {
   RecordPeerStart(argc, argv);
-  const std::string channel = argc > 5 ? argv[5] : install::kProgressChannelName;
+  if (argc <= 5) return 2;
+  const std::string channel = argv[5];
   install::CSharedMemory memory;
-  if (memory.Open(channel) == nullptr) return 2;
+  if (!memory.Open(channel)) return 2;
 
   const char* script = std::getenv("VANTIKO_INSTALLER_SCRIPT");
   const bool demo = script == nullptr || *script == '\0';

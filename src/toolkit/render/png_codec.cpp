@@ -1,13 +1,9 @@
 #include "toolkit/render/png_codec.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include "platform/atomic_write.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -31,17 +27,6 @@ namespace {
 struct StbiDeleter {
   void operator()(unsigned char* p) const { stbi_image_free(p); }
 };
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -95,15 +80,7 @@ std::string EncodePng(const Bitmap& bitmap) {
 
 bool WritePng(const Bitmap& bitmap, const std::string& path) {
   const std::string encoded = EncodePng(bitmap);
-  if (encoded.empty()) return false;
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0644) == 0 && WriteAll(fd, encoded);
-  ok = (close(fd) == 0) && ok;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return !encoded.empty() && platform::WriteFileAtomically(path, encoded, 0644, platform::ExistingFile::kReplace);
 }
 
 }  // namespace toolkit

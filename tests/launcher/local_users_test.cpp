@@ -1,0 +1,198 @@
+// Another account on the same machine against the real launcher process: nothing it can put in shared
+// folders, in the launcher's channel or among the running processes decides what the launcher runs,
+// stops it or ends its single instance.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "launcher_sandbox.h"
+#include "support/require.h"
+#include "support/stranger.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher_test::ReadFile;
+using launcher_test::Sandbox;
+using launcher_test::WaitFor;
+using launcher_test::WriteFile;
+using test_support::GiveToStranger;
+using namespace std::chrono_literals;
+
+std::string NetHelperRecord(const Sandbox& sandbox) { return sandbox.app_dir().string() + "\n-with\nfloat_i\n"; }
+
+class LocalUsersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS(test_support::CanActAsStranger()) << "needs root to act as another user";
+    // The stranger's program leaves a mark when it runs, whoever runs it.
+    WriteFile(planted_, "#!/bin/sh\ntouch '" + marker_.string() + "'\n");
+    ::chmod(planted_.c_str(), 0755);
+  }
+
+  // The server announces nothing newer: a launcher that is not misled starts the client and ends.
+  void ExpectTheClientStartsAndNothingPlantedRuns() {
+    sandbox_.StartServer(sandbox_.Answer("1200", "VantikoInstaller", false));
+    auto launcher = sandbox_.StartLauncher();
+    EXPECT_EQ(launcher->Wait(10s), 0) << sandbox_.LauncherOutput();
+    EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); })) << sandbox_.PeerLog();
+    EXPECT_FALSE(fs::exists(marker_));
+    EXPECT_TRUE(sandbox_.Stats().empty());
+  }
+
+  // A forced release whose package and digest are the stranger's program.
+  std::string PlantedAnswer() { return sandbox_.Answer("1300", "planted", true); }
+
+  void Plant(const fs::path& folder, bool with_installer) {
+    fs::create_directories(folder);
+    WriteFile(folder / "Vantiko_updateinfo.txt", PlantedAnswer());
+    if (with_installer) fs::copy_file(planted_, folder / "Vantiko_tempsoftware_installer");
+  }
+
+  Sandbox sandbox_;
+  fs::path planted_ = sandbox_.packages_dir() / "planted";
+  fs::path marker_ = sandbox_.root() / "planted-program-ran";
+};
+
+TEST_F(LocalUsersTest, UpdateCachePlantedInTheSharedTemporaryFolderIsIgnored) {
+  // The shared folder, as /tmp is: sticky and writable by all.
+  ::chmod(sandbox_.tmp_dir().c_str(), 01777);
+  for (bool with_installer : {true, false}) {
+    Plant(sandbox_.tmp_dir(), with_installer);
+    for (const auto& entry : fs::directory_iterator(sandbox_.tmp_dir())) GiveToStranger(entry.path());
+    ExpectTheClientStartsAndNothingPlantedRuns();
+    fs::remove(sandbox_.peer_log());
+    for (const auto& entry : fs::directory_iterator(sandbox_.tmp_dir())) fs::remove(entry.path());
+  }
+}
+
+// Cache folders and files that the stranger made or can write: each counts as absent.
+struct CacheCase {
+  const char* name;
+  std::function<void(const fs::path& cache)> spoil;
+};
+
+void PrintTo(const CacheCase& c, std::ostream* os) { *os << c.name; }
+
+class SpoiledCacheTest : public LocalUsersTest, public ::testing::WithParamInterface<CacheCase> {};
+
+TEST_P(SpoiledCacheTest, PlantedCacheNeverRuns) {
+  Plant(sandbox_.cache_dir(), true);
+  GetParam().spoil(sandbox_.cache_dir());
+  ExpectTheClientStartsAndNothingPlantedRuns();
+  // The launcher's own files went elsewhere; the planted ones stay as they were.
+  EXPECT_EQ(ReadFile(sandbox_.update_info_cache()), PlantedAnswer());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpoiledCacheTest,
+    ::testing::Values(
+        CacheCase{"FolderOfTheStranger",
+                  [](const fs::path& cache) {
+                    for (const auto& entry : fs::directory_iterator(cache)) GiveToStranger(entry.path());
+                    GiveToStranger(cache);
+                  }},
+        CacheCase{"FolderOthersCanWrite", [](const fs::path& cache) { ::chmod(cache.c_str(), 0777); }},
+        CacheCase{"FilesOfTheStranger",
+                  [](const fs::path& cache) {
+                    for (const auto& entry : fs::directory_iterator(cache)) GiveToStranger(entry.path());
+                  }},
+        CacheCase{"FilesOthersCanWrite",
+                  [](const fs::path& cache) {
+                    for (const auto& entry : fs::directory_iterator(cache)) ::chmod(entry.path().c_str(), 0666);
+                  }},
+        CacheCase{"LinksToTheStrangersFiles",
+                  [](const fs::path& cache) {
+                    for (const char* name : {"Vantiko_updateinfo.txt", "Vantiko_tempsoftware_installer"}) {
+                      fs::rename(cache / name, cache.parent_path() / name);
+                      fs::create_symlink(cache.parent_path() / name, cache / name);
+                    }
+                  }}),
+    [](const ::testing::TestParamInfo<CacheCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LocalUsersTest, FifoAsTheUpdateInfoFileBlocksNothing) {
+  ASSERT_EQ(::mkfifo(sandbox_.update_info_cache().c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(sandbox_.installer_cache().c_str(), 0600), 0);
+  ExpectTheClientStartsAndNothingPlantedRuns();
+  // The instance lock was let go: the next start runs its own course.
+  fs::remove(sandbox_.peer_log());
+  ExpectTheClientStartsAndNothingPlantedRuns();
+}
+
+// An installer written as a shell script, served as the release's package: it records its arguments
+// like the installer peer, runs `body` with the channel's path in $CHANNEL, and ends the installation
+// with the finished message, written the way the installer peer writes (the first byte last).
+class ScriptedInstallerTest : public LocalUsersTest {
+ protected:
+  void RunUpdateWith(const std::string& body) {
+    const fs::path script = sandbox_.packages_dir() / "scripted";
+    WriteFile(script, "#!/bin/sh\n"
+                      "printf '%s\\n' \"$PWD\" \"$@\" > \"$VANTIKO_PEER_LOG\"\n"
+                      "CHANNEL=/dev/shm/$5\n"
+                      "say() {\n"
+                      "  printf '%s\\0' \"${1#?}\" | dd of=\"$CHANNEL\" bs=1 seek=1 conv=notrunc status=none\n"
+                      "  printf '%s' \"${1%\"${1#?}\"}\" | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
+                      "}\n" +
+                          body +
+                          "\nsay '{\"Name\":\"InstallSilence\",\"Style\":3,\"Param\":0}'\n");
+    sandbox_.StartServer(sandbox_.Answer("1210", "scripted", true));
+    launcher_ = sandbox_.StartLauncher();
+  }
+
+  // A shell command line that runs command as the stranger.
+  static std::string StrangerCommand(const std::string& command) {
+    std::string line;
+    for (const std::string& word : test_support::AsStranger({})) line += word + " ";
+    return line + command;
+  }
+
+  std::string Channel() const { return launcher_test::RecordedChannel(sandbox_.PeerLog()); }
+
+  std::unique_ptr<launcher_test::Process> launcher_;
+};
+
+TEST_F(ScriptedInstallerTest, ChannelIsPrivateNewForTheRunAndGoneAfterIt) {
+  // The fixed name of earlier releases, taken by the stranger both ways: it plays no part any more.
+  // (Removed again at once: launchers of earlier builds on this machine would stall on it.)
+  const std::string old_name = "/dev/shm/VantikoLauncher";
+  WriteFile(old_name, "");
+  GiveToStranger(old_name);
+  ::chmod(old_name.c_str(), 0600);
+  const fs::path opened = sandbox_.root() / "stranger-opened-the-channel";
+  RunUpdateWith("if " + StrangerCommand("/bin/sh -c 'exec 3<>\"$0\"' \"$CHANNEL\"") + " 2>/dev/null; then touch '" +
+                opened.string() + "'; fi");
+  ASSERT_TRUE(WaitFor([&] { return !Channel().empty(); })) << sandbox_.LauncherOutput();
+  fs::remove(old_name);
+  EXPECT_EQ(launcher_->Wait(15s), 0) << sandbox_.LauncherOutput();
+  EXPECT_FALSE(fs::exists(opened));
+  EXPECT_FALSE(fs::exists("/dev/shm/" + Channel()));
+  EXPECT_TRUE(sandbox_.Stats().empty());
+}
+
+TEST_F(ScriptedInstallerTest, RegionTruncatedByTheInstallerEndsNothing) {
+  RunUpdateWith("truncate -s 0 \"$CHANNEL\"; sleep 0.1");
+  EXPECT_EQ(launcher_->Wait(15s), 0) << sandbox_.LauncherOutput();
+}
+
+TEST_F(ScriptedInstallerTest, HugeMessageWithoutAZeroKeepsMemoryFlat) {
+  const fs::path taken = sandbox_.root() / "taken";
+  // 100 MB without a zero behind the first byte, then the first byte, as a message is written; then
+  // a bounded wait for the launcher to take it out of the slot.
+  RunUpdateWith("head -c 102400000 /dev/zero | tr '\\0' x | dd of=\"$CHANNEL\" bs=1M seek=1 oflag=seek_bytes "
+                "conv=notrunc status=none\n"
+                "printf x | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
+                "i=0; while [ \"$(head -c1 \"$CHANNEL\" | od -An -tx1)\" != ' 00' ] && [ $i -lt 400 ]; do\n"
+                "  sleep 0.05; i=$((i+1)); done\n"
+                "touch '" + taken.string() + "'");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(taken); }, 60s)) << sandbox_.LauncherOutput();
+  const std::string status = ReadFile("/proc/" + std::to_string(launcher_->pid()) + "/status");
+  const size_t at = status.find("VmHWM:");
+  ASSERT_NE(at, std::string::npos) << "the launcher ended: " << sandbox_.LauncherOutput();
+  // The message is unreadable, and the launcher's peak stays far below the message's size.
+  EXPECT_LT(std::stol(status.substr(at + 6)), 64 * 1024) << status;
+  EXPECT_TRUE(launcher_->Running());
+}
+
+}  // namespace
