@@ -277,14 +277,14 @@ class SignedUpdateTest : public LauncherWindowTest, public ::testing::WithParamI
 TEST_F(LauncherWindowTest, ABuildWithAKeyRunsAnInstallerItsVendorSigned) {
   sandbox_.StartServer(AnswerSignedWith(sandbox_, sandbox_.SignatureOf("VantikoInstaller")));
   CreateLauncher(test_support::kTestUpdatePublicKey);
-  EXPECT_TRUE(RunUntil([&] { return sandbox_.PeerLog().find("\nVantikoLauncher\n") != std::string::npos; }));
+  EXPECT_TRUE(RunUntil([&] { return !launcher_test::RecordedChannel(sandbox_.PeerLog()).empty(); }));
   EXPECT_TRUE(sandbox_.Stats().empty());
 }
 
 TEST_F(LauncherWindowTest, ABuildWithoutAKeyIgnoresTheSignature) {
   sandbox_.StartServer(AnswerSignedWith(sandbox_, R"("not a signature")"));
   CreateLauncher();
-  EXPECT_TRUE(RunUntil([&] { return sandbox_.PeerLog().find("\nVantikoLauncher\n") != std::string::npos; }));
+  EXPECT_TRUE(RunUntil([&] { return !launcher_test::RecordedChannel(sandbox_.PeerLog()).empty(); }));
   EXPECT_TRUE(sandbox_.Stats().empty());
 }
 

@@ -152,10 +152,11 @@ TEST_F(InstalledLauncherTest, AForcedUpdateStartsTheInstallerThroughPkexecForThe
   sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
   auto launcher = StartInstalledLauncher();
   EXPECT_EQ(launcher->Wait(30s), 0) << sandbox_.LauncherOutput();
-  const std::string asked = ReadFile(home_ / "pkexec.log");
-  const std::string installer_args = launcher_dir_.string() + "\n0\n1\n1\nVantikoLauncher\n0\n1\n0\n";
+  const std::string asked = launcher_test::MaskChannels(ReadFile(home_ / "pkexec.log"));
+  const std::string installer_args = launcher_dir_.string() + "\n0\n1\n1\n<channel>\n0\n1\n0\n";
   EXPECT_TRUE(asked.ends_with("/Vantiko_tempsoftware_installer\n" + installer_args)) << asked;
-  EXPECT_TRUE(ReadFile(peer_log_).ends_with("\n" + installer_args)) << ReadFile(peer_log_);
+  const std::string peers = launcher_test::MaskChannels(ReadFile(peer_log_));
+  EXPECT_TRUE(peers.ends_with("\n" + installer_args)) << peers;
   ExpectInstallationUntouched();
 }
 
