@@ -122,7 +122,7 @@ int main() {
     install::CSharedMemory memory;
     memory.Open(channel);
     for (int i = 0; i < messages; ++i) {
-      while (!memory.Read(channel).empty()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      while (memory.Read(channel) != "") std::this_thread::sleep_for(std::chrono::microseconds(100));
       // The reader delivers message i before it can take i + 1, so delivered() is the count taken.
       while (sink.delivered.load() < i) std::this_thread::sleep_for(std::chrono::microseconds(100));
       written.push_back(Clock::now());
