@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "install/names.h"
 #include "launcher_rig.h"
 #include "net/file_digest.h"
 
@@ -35,7 +36,7 @@ std::string PrepareUpdate(const LauncherRig& rig) {
 // Milliseconds from the launcher's start until the installer has recorded its start; -1 on failure.
 double LauncherOnce(const LauncherRig& rig) {
   std::filesystem::remove(rig.peer_log());
-  std::filesystem::remove(rig.root() / "tmp" / install::kInstallerCacheFileName);
+  std::filesystem::remove(rig.root() / "cache" / "vantiko" / install::kInstallerCacheFileName);
   const launcher_rig::FolderWatch watch(rig.root());
   auto launcher = rig.StartLauncher();
   if (!watch.WaitFor([&] { return !launcher_rig::ReadFile(rig.peer_log()).empty(); }, 300s)) return -1;

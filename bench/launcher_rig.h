@@ -236,7 +236,7 @@ class LauncherRig {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root_ = pattern;
     app_dir_ = root_ / "app";
-    for (const char* dir : {"app", "tmp", "cache", "run", "data", "packages"})
+    for (const char* dir : {"app", "cache", "run", "data", "packages"})
       fs::create_directory(root_ / dir);
     fs::permissions(root_ / "run", fs::perms::owner_all);
     fs::copy_file(BinDir() / launcher, app_dir() / "VantikoLauncher");

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "launcher_sandbox.h"
 #include "support/require.h"
@@ -119,6 +122,87 @@ TEST_F(LocalUsersTest, FifoAsTheUpdateInfoFileBlocksNothing) {
   // The instance lock was let go: the next start runs its own course.
   fs::remove(sandbox_.peer_log());
   ExpectTheClientStartsAndNothingPlantedRuns();
+}
+
+// The stranger runs a program of the client's name; the launcher stops only the user's own client, so
+// the forced update goes on as if no client ran, and the stranger's program is left alone.
+TEST_F(LocalUsersTest, StrangersProcessNamedLikeTheClientIsNeitherStoppedNorInTheWay) {
+  // A folder the stranger can reach (the sandbox is private to the test's user).
+  std::string pattern = (fs::temp_directory_path() / "vantiko-stranger-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  ::chmod(folder.c_str(), 0755);
+  fs::copy_file("/bin/sleep", folder / "VantikoClient");
+  {
+    launcher_test::Process client(test_support::AsStranger({(folder / "VantikoClient").string(), "60"}), {},
+                                  sandbox_.root() / "client.out", "/");
+    ASSERT_TRUE(WaitFor([&] {
+      return ReadFile("/proc/" + std::to_string(client.pid()) + "/comm") == "VantikoClient\n";
+    }));
+    WriteFile(sandbox_.root() / "script.txt", R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n");
+    sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
+    sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+    auto launcher = sandbox_.StartLauncher();
+    EXPECT_EQ(launcher->Wait(15s), 0) << sandbox_.LauncherOutput();
+    EXPECT_EQ(sandbox_.LauncherOutput().find("VantikoClient"), std::string::npos) << sandbox_.LauncherOutput();
+    EXPECT_NE(launcher_test::RecordedChannel(sandbox_.PeerLog()), "") << "the installer never ran";
+    EXPECT_TRUE(sandbox_.Stats().empty());
+    EXPECT_TRUE(client.Running());
+  }
+  fs::remove_all(folder);
+}
+
+// With no $XDG_RUNTIME_DIR the launcher's meeting place is /tmp/vantiko-<uid>; when the stranger holds
+// that name, the launcher meets in its cache folder instead, and one instance still means one.
+class SquattedRuntimeFolderTest : public LocalUsersTest {
+ protected:
+  void SetUp() override {
+    LocalUsersTest::SetUp();
+    if (IsSkipped()) return;
+    if (fs::exists(fs::symlink_status(shared_))) {
+      kept_ = shared_.string() + ".kept-by-test";
+      fs::rename(shared_, kept_);
+    }
+  }
+  void TearDown() override {
+    fs::remove_all(shared_);
+    if (!kept_.empty()) fs::rename(kept_, shared_);
+  }
+
+  const fs::path shared_ = "/tmp/vantiko-" + std::to_string(::geteuid());
+  fs::path kept_;
+};
+
+TEST_F(SquattedRuntimeFolderTest, SingleInstanceHolds) {
+  const fs::path strangers = sandbox_.root() / "strangers-folder";
+  const std::vector<std::pair<const char*, std::function<void()>>> squats = {
+      {"folder of the stranger", [&] { fs::create_directory(shared_); GiveToStranger(shared_); }},
+      {"folder others can write", [&] { fs::create_directory(shared_); ::chmod(shared_.c_str(), 0777); }},
+      {"link to the stranger's folder", [&] {
+         fs::create_directory(strangers);
+         GiveToStranger(strangers);
+         fs::create_directory_symlink(strangers, shared_);
+       }}};
+  sandbox_.SetEnv("XDG_RUNTIME_DIR", "");
+  for (const auto& [name, squat] : squats) {
+    SCOPED_TRACE(name);
+    squat();
+    auto first = sandbox_.StartLauncher();  // no server: it stays, hidden, for its re-check
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(sandbox_.cache_dir() / "run" / "VantikoLauncher.sock"); }))
+        << sandbox_.LauncherOutput();
+    auto second = sandbox_.StartLauncher();
+    EXPECT_EQ(second->Wait(10s), 0);
+    EXPECT_NE(sandbox_.SupportLog().find("[" + std::to_string(second->pid()) +
+                                         "] another launcher runs: asked it to start the client\n"),
+              std::string::npos)
+        << sandbox_.SupportLog();
+    EXPECT_TRUE(first->Running());
+    EXPECT_TRUE(fs::is_empty(fs::is_symlink(shared_) ? strangers : shared_));
+    first.reset();
+    fs::remove_all(sandbox_.cache_dir() / "run");
+    fs::remove_all(shared_);
+    fs::remove_all(strangers);
+  }
 }
 
 // An installer written as a shell script, served as the release's package: it records its arguments
