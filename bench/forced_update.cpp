@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "install/names.h"
 #include "launcher_rig.h"
 #include "net/file_digest.h"
 
@@ -29,14 +28,14 @@ const launcher_rig::InstallerScript kScript{{launcher_rig::kFinishedMessage}, 0s
 // Prepares the rig's forced update of a 1 GiB package; returns the package's name.
 std::string PrepareUpdate(const LauncherRig& rig) {
   const std::string package = rig.MakeInstallerPackage(kScript, kPackageBytes);
-  rig.SetAnswer("1210", package, net::GetFileMd5((rig.packages_dir() / package).string()), true);
+  rig.SetAnswer(rig.Answer("1210", package, true));
   return package;
 }
 
 // Milliseconds from the launcher's start until the installer has recorded its start; -1 on failure.
 double LauncherOnce(const LauncherRig& rig) {
   std::filesystem::remove(rig.peer_log());
-  std::filesystem::remove(rig.root() / "cache" / "vantiko" / install::kInstallerCacheFileName);
+  std::filesystem::remove(rig.installer_cache());
   const launcher_rig::FolderWatch watch(rig.root());
   auto launcher = rig.StartLauncher();
   if (!watch.WaitFor([&] { return !launcher_rig::ReadFile(rig.peer_log()).empty(); }, 300s)) return -1;
@@ -51,7 +50,7 @@ double CurlOnce(const LauncherRig& rig, const std::string& package) {
   auto curl = rig.Start({"/bin/sh", "-c", "curl -s -o '" + file + "' '" + rig.server_url() + "/packages/" + package +
                                               "' && md5sum '" + file + "' > /dev/null"},
                         "curl.out");
-  const bool ok = curl->Wait(300s) && curl->exit_code() == 0;
+  const bool ok = curl->Wait(300s) == 0;
   std::filesystem::remove(file);
   return ok ? Millis(curl->Lifetime()) : -1;
 }
@@ -59,7 +58,7 @@ double CurlOnce(const LauncherRig& rig, const std::string& package) {
 // The update with every answer of the package cut after 90% of its bytes.
 int BrokenUpdate() {
   const size_t cut = kPackageBytes / 10 * 9;
-  LauncherRig broken({"--fault", "drop=" + std::to_string(cut) + ":/packages/installer-" + std::to_string(kPackageBytes)});
+  LauncherRig broken({"drop=" + std::to_string(cut) + ":/packages/installer-" + std::to_string(kPackageBytes)});
   PrepareUpdate(broken);
   const double broken_ms = LauncherOnce(broken);
   const long sent = broken.ServerBytesSent();

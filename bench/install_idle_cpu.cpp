@@ -57,7 +57,7 @@ int main() {
   launcher_rig::LauncherRig rig;
   const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, kWindow + 2s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, 0);
-  rig.SetAnswer("1210", package, net::GetFileMd5((rig.packages_dir() / package).string()), true);
+  rig.SetAnswer(rig.Answer("1210", package, true));
 
   const launcher_rig::FolderWatch watch(rig.root());
   auto launcher = rig.StartLauncher();
@@ -71,7 +71,7 @@ int main() {
   std::thread reference([&] { poll_seconds = PollAlone(stop); });
   const long ticks_before = launcher->CpuTicks();
   const auto start = launcher_rig::Clock::now();
-  const bool ended_early = launcher->Wait(kWindow);
+  const bool ended_early = launcher->Ended(kWindow);
   const long ticks_after = launcher->CpuTicks();
   const double wall = launcher_rig::Millis(launcher_rig::Clock::now() - start) / 1000;
   stop = true;
@@ -81,7 +81,7 @@ int main() {
     return 1;
   }
   // The installer's last message closes the launcher.
-  const bool finished = launcher->Wait(30s) && launcher->exit_code() == 0;
+  const bool finished = launcher->Wait(30s) == 0;
 
   const double launcher_seconds =
       static_cast<double>(ticks_after - ticks_before) / static_cast<double>(::sysconf(_SC_CLK_TCK));

@@ -14,7 +14,7 @@
 
 #include "bench_support.h"
 #include "net/file_digest.h"
-#include "support/capture.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace {

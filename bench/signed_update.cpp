@@ -45,7 +45,7 @@ UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
   const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, 0s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, package_size);
   const std::string path = (rig.packages_dir() / package).string();
-  rig.SetAnswer("1210", package, net::GetFileMd5(path), true, "", signed_build ? test_support::SignFile(path) : "");
+  rig.SetAnswer(rig.Answer("1210", package, true, "", "", signed_build ? rig.SignatureOf(package) : ""));
 
   return rig.FollowUpdate(900s);
 }

@@ -42,7 +42,7 @@ LauncherRun StartOnce(const LauncherRig& rig) {
   while ((run.ended_ms < 0 || run.helper_ms < 0) && Clock::now() < deadline) {
     pollfd fds[2] = {{run.ended_ms < 0 ? launcher->pidfd() : -1, POLLIN, 0}, {watch.fd(), POLLIN, 0}};
     if (::poll(fds, 2, 1000) < 0) break;
-    if (run.ended_ms < 0 && launcher->Wait(std::chrono::milliseconds(0))) {
+    if (run.ended_ms < 0 && launcher->Ended(std::chrono::milliseconds(0))) {
       run.ended_ms = Millis(launcher->Lifetime());
       run.exit_code = launcher->exit_code();
     }
@@ -57,7 +57,7 @@ LauncherRun StartOnce(const LauncherRig& rig) {
 double CurlOnce(const LauncherRig& rig) {
   auto curl =
       rig.Start({"/usr/bin/curl", "-s", rig.server_url() + "/softwareVersion/latest", "-o", "/dev/null"}, "curl.out");
-  return curl->Wait(std::chrono::seconds(10)) && curl->exit_code() == 0 ? Millis(curl->Lifetime()) : -1;
+  return curl->Wait(std::chrono::seconds(10)) == 0 ? Millis(curl->Lifetime()) : -1;
 }
 
 void PrintRow(const char* what, const launcher_rig::Summary& s) {
@@ -82,7 +82,7 @@ std::filesystem::path Unpack(const LauncherRig& rig, const std::string& package)
 }
 
 void PrintSizes(const std::string& package, const std::filesystem::path& installed, uintmax_t installed_bytes) {
-  const std::filesystem::path built = launcher_rig::BinDir() / "VantikoLauncher";
+  const std::filesystem::path built = std::filesystem::path(TEST_BIN_DIR) / "VantikoLauncher";
   std::printf("sizes                                             package  build tree\n");
   std::printf("  %-42s %8.1f KiB %8.1f KiB\n", "launcher executable",
               KiB(std::filesystem::file_size(installed / "VantikoLauncher")), KiB(std::filesystem::file_size(built)));
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   const std::string package = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
   if (!launcher_rig::ReadyToRun("bench_startup")) return 2;
   LauncherRig rig;
-  rig.SetAnswer("1200", "none", "00000000000000000000000000000000", false);
+  rig.SetAnswer(rig.Answer("1200", "none", false, "", "00000000000000000000000000000000"));
   const std::filesystem::path build_tree_folder = rig.app_dir();
   std::filesystem::path installed_folder;
   uintmax_t installed_bytes = 0;

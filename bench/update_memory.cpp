@@ -11,12 +11,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "bench_support.h"
 #include "launcher_rig.h"
 #include "net/file_digest.h"
-#include "support/capture.h"
+#include "support/child_process.h"
 #include "support/private_x_server.h"
 
 namespace {
@@ -31,7 +32,7 @@ UpdateRun UpdateOnce(size_t package_size) {
       1s,
       {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, package_size);
-  rig.SetAnswer("1210", package, net::GetFileMd5((rig.packages_dir() / package).string()), true, "1. 全新的下载引擎");
+  rig.SetAnswer(rig.Answer("1210", package, true, "1. 全新的下载引擎"));
 
   return rig.FollowUpdate(300s);
 }
@@ -46,8 +47,13 @@ long XmessageHwmKib() {
   const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   long hwm = -1;
   {
-    launcher_rig::Child xmessage({"/usr/bin/xmessage", "-center", "更新"},
-                                 {"DISPLAY=" + std::string(std::getenv("DISPLAY")), "PATH=/usr/bin:/bin"}, null_fd, "/");
+    launcher_rig::Child xmessage({{"/usr/bin/xmessage", "-center", "更新"},
+                                  std::map<std::string, std::string>{{"DISPLAY", std::getenv("DISPLAY")},
+                                                                     {"PATH", "/usr/bin:/bin"}},
+                                  null_fd,
+                                  null_fd,
+                                  "/",
+                                  0});
     const std::string window = test_support::Capture(
         {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--class", "^Xmessage$"});
     if (!window.empty()) hwm = xmessage.StatusKib("VmHWM:");

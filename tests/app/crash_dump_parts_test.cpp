@@ -18,9 +18,12 @@
 #include "app/elf_build_id.h"
 #include "app/proc_maps.h"
 #include "app/utf16_text.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
 
 namespace {
+
+using test_support::ProgramOutcome;
+using test_support::RunProgram;
 
 std::string Name(int64_t seconds) {
   char name[app::kDumpFileNameSize];

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/minidump_format.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +26,8 @@ namespace md = app::minidump;
 namespace {
 
 using test_support::TempFolder;
+using test_support::ProgramOutcome;
+using test_support::RunProgram;
 
 std::string LocalTimeName(std::time_t when) {
   std::tm local{};

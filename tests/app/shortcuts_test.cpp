@@ -13,7 +13,7 @@
 
 #include "app/desktop_entry.h"
 #include "app/shortcuts.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_support::TempFolder;
+using test_support::ProgramOutcome;
+using test_support::RunProgram;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

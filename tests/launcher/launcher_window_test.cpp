@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         SignatureCase{"ByAnotherKey",
                       [](const Sandbox& s) {
-                        RunProgram({std::string(TEST_BIN_DIR) + "/vantiko_sign", "keygen", s.root().string()});
+                        test_support::RunProgram({std::string(TEST_BIN_DIR) + "/vantiko_sign", "keygen", s.root().string()});
                         const std::string signature = test_support::SignFile(s.packages_dir() / "VantikoInstaller",
                                                                              s.root() / "update_signing_key.pem");
                         return AnswerSignedWith(s, "\"" + signature + "\"");

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "launcher_sandbox.h"
-#include "support/capture.h"
+#include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "toolkit/dialog_builder.h"
 #include "toolkit/render/font_engine.h"

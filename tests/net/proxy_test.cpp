@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "net/resumable_download.h"
 #include "net/version_check.h"
+#include "support/child_process.h"
 #include "support/update_server_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,18 +52,11 @@ class Tinyproxy {
     const std::string conf = dir / "tinyproxy.conf";
     test_support::WriteFile(conf, "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" +
                                       "LogFile \"" + log_ + "\"\nLogLevel Info\nMaxClients 10\n");
-    std::vector<std::string> args = {"/usr/bin/tinyproxy", "-d", "-c", conf};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    if (pid_ <= 0 || !test_support::WaitFor([&] { return Connects(port_); }))
-      throw std::runtime_error("tinyproxy did not start");
+    proxy_ = std::make_unique<test_support::ChildProcess>(
+        test_support::SpawnSetup{{"/usr/bin/tinyproxy", "-d", "-c", conf}, std::nullopt, -1, -1, {}, 0});
+    if (!test_support::WaitFor([&] { return Connects(port_); })) throw std::runtime_error("tinyproxy did not start");
   }
-  ~Tinyproxy() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  ~Tinyproxy() { proxy_->Stop(SIGTERM); }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // What the proxy logged having forwarded.
   std::string Log() const { return ReadFile(log_); }
@@ -72,7 +64,7 @@ class Tinyproxy {
  private:
   std::string log_;
   int port_;
-  pid_t pid_ = -1;
+  std::unique_ptr<test_support::ChildProcess> proxy_;
 };
 
 class ProxyTest : public ::testing::Test {

@@ -16,6 +16,9 @@
 
 namespace {
 
+using test_support::ProgramOutcome;
+using test_support::RunProgram;
+
 using test_support::ReadFile;
 using test_support::SignFile;
 using test_support::TempFolder;

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "../launcher/launcher_sandbox.h"
-#include "support/run_program.h"
+#include "support/child_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using launcher_test::Process;
+using test_support::ProgramOutcome;
+using test_support::RunProgram;
 using launcher_test::ReadFile;
 using launcher_test::Sandbox;
 using launcher_test::WaitFor;

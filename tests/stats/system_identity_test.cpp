@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "support/capture.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 #include "stats/netbios_mac.h"
 #include "stats/os_release.h"

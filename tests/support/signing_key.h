@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/run_program.h"
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace test_support {

@@ -9,19 +9,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace test_support {
 
@@ -30,29 +28,24 @@ class UpdateServerProcess {
   explicit UpdateServerProcess(const std::vector<std::string>& args) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
     std::vector<std::string> all = {std::string(TEST_BIN_DIR) + "/update_server"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    if (rc != 0) {
+    try {
+      server_ = std::make_unique<ChildProcess>(SpawnSetup{all, std::nullopt, pipe_fds[1], -1, {}, 0});
+    } catch (...) {
       ::close(pipe_fds[0]);
-      throw std::runtime_error("cannot start update_server");
+      ::close(pipe_fds[1]);
+      throw;
     }
+    ::close(pipe_fds[1]);
     port_ = ReadPort(pipe_fds[0]);
     ::close(pipe_fds[0]);
     if (port_ <= 0) {
-      Stop();
+      server_->Stop(SIGTERM);
       throw std::runtime_error("update_server announced no port");
     }
   }
-  ~UpdateServerProcess() { Stop(); }
+  ~UpdateServerProcess() { server_->Stop(SIGTERM); }
   UpdateServerProcess(const UpdateServerProcess&) = delete;
   UpdateServerProcess& operator=(const UpdateServerProcess&) = delete;
 
@@ -74,15 +67,7 @@ class UpdateServerProcess {
     return line.starts_with("port ") ? std::stoi(line.substr(5)) : -1;
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> server_;
   int port_ = -1;
 };
 

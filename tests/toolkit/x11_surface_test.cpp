@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/capture.h"
+#include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "toolkit/message_loop.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/capture.h"
+#include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "ui/message_box.h"
 #include "ui_fixture.h"

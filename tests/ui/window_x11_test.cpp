@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "support/capture.h"
+#include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/require.h"
 #include "support/test_support.h"
