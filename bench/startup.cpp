@@ -1,7 +1,7 @@
 // Start-up when the server has no newer version: wall time from the launcher's start until the net helper
 // has started (its record is written) and the launcher has ended, against the update server on loopback,
 // side by side with the curl command-line tool fetching the same version answer in the same run. The two
-// alternate, after one unmeasured round each. Goal: the launcher takes at most twice curl's time.
+// alternate, after one unmeasured round each. Goal: the launcher takes at most 1.5 times curl's time.
 //
 //   bench_startup [runs] [package.deb]
 //
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   PrintRow("curl -s <server>/softwareVersion/latest", fetch);
   std::printf("  launcher / curl: %.2fx (median), %.2fx (min)\n", launcher.median / fetch.median,
               launcher.min / fetch.min);
-  std::printf("goal: the launcher takes at most 2x curl's time\n");
+  std::printf("goal: the launcher takes at most 1.5x curl's time\n");
   if (!package.empty()) {
     const launcher_rig::Summary from_package = launcher_rig::Summarise(installed);
     std::printf("  installed / build tree: %.2fx (median), %.2fx (min); goal: no slower\n",
