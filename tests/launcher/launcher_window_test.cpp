@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -188,6 +189,30 @@ TEST_F(LauncherWindowTest, WindowClosedWhileTheClientIsStoppedStartsNothingAfter
   EXPECT_TRUE(launcher_test::WaitFor([&] { return ThreadCount() <= threads_before; }));
   EXPECT_FALSE(std::filesystem::exists(sandbox_.installer_cache()));
   EXPECT_TRUE(sandbox_.Stats().empty());
+}
+
+// A cached 256 MiB installer is being digested when the window is closed: the digest's worker ends
+// without reaching the gone window, and nothing of the update follows (no download, no report).
+TEST_F(LauncherWindowTest, WindowClosedDuringTheDigestStartsNothingAfterwards) {
+  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+  launcher_test::WriteFile(sandbox_.update_info_cache(),
+                           sandbox_.Answer("1210", "VantikoInstaller", true, "", "0123456789abcdef0123456789abcdef"));
+  launcher_test::WriteFile(sandbox_.installer_cache(), "");
+  std::filesystem::resize_file(sandbox_.installer_cache(), size_t{256} << 20);
+  for (const auto& file : {sandbox_.installer_cache(), sandbox_.update_info_cache()}) ::chmod(file.c_str(), 0600);
+
+  const size_t threads_before = ThreadCount();
+  HWND hwnd = CreateLauncher();
+  ASSERT_TRUE(launcher_->IsUpdating());
+  launcher_->DestroyWindow();
+  toolkit::RunMessageLoop();
+  launcher_ = nullptr;
+  EXPECT_FALSE(toolkit::IsWindow(hwnd));
+
+  EXPECT_TRUE(launcher_test::WaitFor([&] { return ThreadCount() <= threads_before; }));
+  EXPECT_EQ(sandbox_.PackageRanges(), "");
+  EXPECT_TRUE(sandbox_.Stats().empty());
+  EXPECT_TRUE(sandbox_.PeerLog().empty());
 }
 
 struct EndCase {
