@@ -55,9 +55,13 @@ int main() {
   // The window deletes itself when it is destroyed, which ends the message loop.
   auto* launcher = new launcher::CLauncher(app::UpdatePublicKey());
   launcher->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
-  launcher->CenterWindow();
-  if (launcher->IsUpdating()) launcher->PrepareShow();
-  launcher->ShowWindow(launcher->IsUpdating());
+  // A launcher that only starts the client and ends never shows its window: it needs nothing of the
+  // display.
+  if (launcher->IsUpdating()) {
+    launcher->CenterWindow();
+    launcher->PrepareShow();
+    launcher->ShowWindow(true);
+  }
 
   {
     // Only now can later starts find the launcher: while the window was being created they end

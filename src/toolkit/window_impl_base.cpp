@@ -90,7 +90,7 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   handled = true;
-  measurer_ = std::make_unique<ScaledTextMeasurer>(SharedFontEngine(), GetScale());
+  measurer_ = std::make_unique<ScaledTextMeasurer>(SharedFontEngine(), [this] { return GetScale(); });
   m_pm.SetTextMeasurer(measurer_.get());
   const std::string file = GetSkinFile();
   if (!CDialogBuilder().Create(file, m_pm)) {

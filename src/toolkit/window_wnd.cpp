@@ -122,7 +122,6 @@ CWindowWnd* CWindowWnd::FindWindowOfClass(std::string_view class_name) {
 HWND CWindowWnd::Create(HWND parent, std::string_view title, UINT style, UINT, int x, int y, int cx, int cy) {
   if (hwnd_ != 0) return 0;
   owner_ = parent;
-  scale_ = DisplayScale();
   title_ = title;
   style_ = style;
   rect_ = {OrZero(x), OrZero(y), OrZero(x) + std::max(0, OrZero(cx)), OrZero(y) + std::max(0, OrZero(cy))};
@@ -260,13 +259,19 @@ bool CWindowWnd::SetWindowPos(HWND insert_after, int x, int y, int cx, int cy, U
   return true;
 }
 
-int CWindowWnd::ToScreen(int units) const { return ClampToInt(static_cast<long long>(units) * scale_); }
+int CWindowWnd::GetScale() const {
+  if (scale_ == 0) scale_ = DisplayScale();
+  return scale_;
+}
+
+int CWindowWnd::ToScreen(int units) const { return ClampToInt(static_cast<long long>(units) * GetScale()); }
 
 POINT CWindowWnd::ToScreen(POINT units) const { return {ToScreen(units.x), ToScreen(units.y)}; }
 
 POINT CWindowWnd::FromScreen(POINT pixels) const {
   // Rounded towards negative infinity, so that a pixel belongs to the unit it lies in.
-  auto down = [this](int v) { return v >= 0 ? v / scale_ : -((-v + scale_ - 1) / scale_); };
+  const int scale = GetScale();
+  auto down = [scale](int v) { return v >= 0 ? v / scale : -((-v + scale - 1) / scale); };
   return {down(pixels.x), down(pixels.y)};
 }
 

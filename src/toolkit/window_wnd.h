@@ -117,9 +117,10 @@ class CWindowWnd {
   const std::string& GetTitle() const { return title_; }
 
   // The factor by which the window is drawn larger on screen (whole number, 1 on ordinary screens),
-  // fixed at creation. Every size, position and point of the window's code and messages is in units
-  // of the layout; the window on screen is `scale` pixels for each unit.
-  int GetScale() const { return scale_; }
+  // read from the display when first needed and fixed then: a window that is never shown nor measured
+  // never connects to the display. Every size, position and point of the window's code and messages is
+  // in units of the layout; the window on screen is `scale` pixels for each unit.
+  int GetScale() const;
 
   // The icon the window manager shows for the window (kept until the window is on screen).
   void SetIcon(Bitmap icon);
@@ -171,7 +172,7 @@ class CWindowWnd {
   std::unique_ptr<SurfaceSink> sink_;
   HWND hwnd_ = 0;
   HWND owner_ = 0;
-  int scale_ = 1;
+  mutable int scale_ = 0;  // 0: not read yet
   std::string title_;
   UINT style_ = 0;
   RECT rect_;
