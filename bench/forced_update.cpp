@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "launcher_rig.h"
 #include "net/file_digest.h"
 
@@ -22,10 +23,10 @@ using launcher_rig::Clock;
 using launcher_rig::LauncherRig;
 using launcher_rig::Millis;
 
-constexpr size_t kPackageBytes = size_t{1} << 30;
+const size_t kPackageBytes = bench::Sized(size_t{1} << 30, size_t{8} << 20);
 const launcher_rig::InstallerScript kScript{{launcher_rig::kFinishedMessage}, 0s, {}};
 
-// Prepares the rig's forced update of a 1 GiB package; returns the package's name.
+// Prepares the rig's forced update; returns the package's name.
 std::string PrepareUpdate(const LauncherRig& rig) {
   const std::string package = rig.MakeInstallerPackage(kScript, kPackageBytes);
   rig.SetAnswer(rig.Answer("1210", package, true));
@@ -68,15 +69,14 @@ int BrokenUpdate() {
   }
   std::printf("broken at 90%%: installer started after %.0f ms; the server sent %.3f GiB = %.3fx the package "
               "(starting over: 1.9x); goal <= 1.15\n",
-              broken_ms, static_cast<double>(sent) / kPackageBytes, static_cast<double>(sent) / kPackageBytes);
+              broken_ms, static_cast<double>(sent) / (1 << 30), static_cast<double>(sent) / kPackageBytes);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!launcher_rig::ReadyToRun("bench_forced_update")) return 2;
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : bench::Sized(3, 1);
   if (rounds <= 0) return BrokenUpdate();  // "0": the broken update alone
   std::vector<double> ours, theirs;
   {
@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   }
   const launcher_rig::Summary launcher = launcher_rig::Summarise(ours);
   const launcher_rig::Summary curl = launcher_rig::Summarise(theirs);
-  std::printf("forced update of 1 GiB, start to installer started (%d rounds)      median      min\n", rounds);
+  std::printf("forced update of %zu MiB, start to installer started (%d rounds)      median      min\n",
+              kPackageBytes >> 20, rounds);
   std::printf("  launcher                                          %9.0f ms %8.0f ms\n", launcher.median, launcher.min);
   std::printf("  curl -o, then md5sum                              %9.0f ms %8.0f ms\n", curl.median, curl.min);
   std::printf("  launcher / (curl + md5sum): %.2fx (median), %.2fx (min); goal <= 0.70\n", launcher.median / curl.median,

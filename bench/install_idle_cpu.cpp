@@ -53,7 +53,6 @@ double PollAlone(const std::atomic<bool>& stop) {
 }  // namespace
 
 int main() {
-  if (!launcher_rig::ReadyToRun("bench_install_idle_cpu")) return 2;
   launcher_rig::LauncherRig rig;
   const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, kWindow + 2s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, 0);

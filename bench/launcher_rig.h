@@ -3,8 +3,6 @@
 // tests/support/launcher_installation.h) with the update server running for its whole life and the
 // benchmark's display, children watched through a process descriptor, and files written by the peers
 // seen through inotify, without polling.
-//
-// Each benchmark refuses to start while another launcher is running (see ReadyToRun).
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -20,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
 #include "support/child_process.h"
 #include "support/launcher_installation.h"
 #include "support/test_support.h"
@@ -46,17 +43,6 @@ inline Summary Summarise(std::vector<double> values) {
   if (values.empty()) return {};
   std::sort(values.begin(), values.end());
   return {values[values.size() / 2], values.front()};
-}
-
-// Refuses (with a message) when another launcher would share the progress channel.
-inline bool ReadyToRun(const char* bench) {
-  for (const platform::ProcessEntry& entry : platform::SnapshotProcesses()) {
-    if (entry.image_name != "VantikoLauncher") continue;
-    std::fprintf(stderr, "%s: another VantikoLauncher is running (%d); its progress channel is shared, try later\n",
-                 bench, entry.pid);
-    return false;
-  }
-  return true;
 }
 
 // Wakes on every file closed after writing in one folder.

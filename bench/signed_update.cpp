@@ -7,7 +7,7 @@
 // a cached installer of the same size alone, in this process: its one read with and without the key.
 // Goal: under 5% added to the forced-update time.
 //
-//   bench_signed_update [MiB]      (1024 unless given; with or without a display)
+//   bench_signed_update [MiB]      (1024 unless given, 8 in a quick run; with or without a display)
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "launcher_rig.h"
 #include "install/installer_gate.h"
 #include "net/file_digest.h"
@@ -25,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using launcher_rig::UpdateRun;
 
-constexpr int kRounds = 3;
+const int kRounds = bench::Sized(3, 1);
 
 // Seconds of VerifyInstaller over a file of `size` bytes (a hole: the hashing, not the disk, is timed).
 double GateSeconds(size_t size, const net::UpdateKey& key, const std::string& signature, bool& passed) {
@@ -53,7 +54,7 @@ UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
+  const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : bench::Sized<size_t>(1024, 8);
   const size_t package_size = std::max<size_t>(mib, 1) << 20;
 
   bool plain_passed = false, checked_passed = false;
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
   std::printf("  without a key (MD5)                            %7.2f s %s\n", plain_gate, plain_passed ? "" : "REFUSED");
   std::printf("  with a key (MD5, SHA-512, Ed25519)             %7.2f s %s\n", checked_gate,
               checked_passed ? "" : "REFUSED");
+  if (!plain_passed || !checked_passed) return 1;
 
-  if (!launcher_rig::ReadyToRun("bench_signed_update")) return 2;
   std::vector<double> unsigned_seconds, signed_seconds;
   long unsigned_hwm = 0, signed_hwm = 0;
   bool completed = true;

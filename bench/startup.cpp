@@ -103,9 +103,8 @@ bool Failed(int round, const LauncherRun& run, const LauncherRig& rig) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Sized(20, 1);
   const std::string package = argc > 2 ? std::filesystem::absolute(argv[2]).string() : "";
-  if (!launcher_rig::ReadyToRun("bench_startup")) return 2;
   LauncherRig rig;
-  rig.SetAnswer(rig.Answer("1200", "none", false, "", "00000000000000000000000000000000"));
+  rig.SetAnswer(rig.Answer(test_support::BuildVersionCode(), "none", false, "", "00000000000000000000000000000000"));
   const std::filesystem::path build_tree_folder = rig.app_dir();
   std::filesystem::path installed_folder;
   uintmax_t installed_bytes = 0;

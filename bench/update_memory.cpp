@@ -71,7 +71,6 @@ int main() {
     return 2;
   }
   display = std::getenv("DISPLAY");
-  if (!launcher_rig::ReadyToRun("bench_update_memory")) return 2;
   const UpdateRun small = UpdateOnce(size_t{1} << 20);
   const UpdateRun large = UpdateOnce(bench::Sized(size_t{1} << 30, size_t{8} << 20));
   const long peer_kib = XmessageHwmKib();

@@ -136,7 +136,6 @@ int main(int argc, char** argv) {
   const int requests = argc > 1 ? std::max(1, std::atoi(argv[1])) : bench::Sized(40, 3);
   const char* display = std::getenv("DISPLAY");
   if ((display == nullptr || *display == '\0') && test_support::OnPath("xdotool")) test_support::UsePrivateXServer();
-  if (!launcher_rig::ReadyToRun("bench_window_latency")) return 2;
   if (!CanClose()) std::printf("(no display or no xdotool to find the window: the close is not measured)\n");
   std::printf("while the launcher...                  \"Run\": median        max  unanswered   close: request to end\n");
 

@@ -18,11 +18,20 @@ function(vantiko_library name)
 endfunction()
 
 # Every <name>_test.cpp of the calling folder becomes one GoogleTest executable in build/tests/<folder>.
-# PROPERTIES are added to every discovered test (e.g. a RESOURCE_LOCK for tests that share a name).
+# PROPERTIES are added to every discovered test (e.g. a RESOURCE_LOCK for tests that share a name);
+# DEPENDS names the programs each of them runs (peers in build/bin). THREADS names the tests (<name>_test)
+# whose code runs on several threads, the test's or the code's under test: they also carry the label
+# `threads`, which scripts/test runs under ThreadSanitizer, and tests_threads builds them.
+add_custom_target(tests_threads)
 function(vantiko_tests)
-  cmake_parse_arguments(ARG "" "" "LINK;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;PROPERTIES;DEPENDS;THREADS" ${ARGN})
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(threaded ${ARG_THREADS})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${threaded}.cpp)
+      message(FATAL_ERROR "vantiko_tests: THREADS names ${threaded}, which is no test of ${folder}")
+    endif()
+  endforeach()
   # tests_<folder> builds every test of the folder, for runs of one label only.
   add_custom_target(tests_${folder})
   foreach(src ${tests})
@@ -35,8 +44,20 @@ function(vantiko_tests)
       TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
     add_dependencies(tests_${folder} ${target})
+    if(ARG_DEPENDS)
+      add_dependencies(${target} ${ARG_DEPENDS})
+    endif()
     gtest_discover_tests(${target} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${folder} TIMEOUT 300 ${ARG_PROPERTIES})
+    if(base IN_LIST ARG_THREADS)
+      add_dependencies(tests_threads ${target})
+      # The second label is set once the tests are discovered (the discovery's PROPERTIES cannot carry a
+      # list): this script runs after the discovered tests' own, with their names in <target>_TESTS.
+      set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_threads.cmake)
+      file(WRITE ${label_script}
+        "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${folder};threads\")\nendif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+    endif()
   endforeach()
 endfunction()
 

@@ -107,18 +107,34 @@ TEST_F(ChannelTest, DeliversEveryMessageInOrderAndEmptiesTheSlot) {
   EXPECT_FALSE(ChannelExists());
 }
 
-TEST_F(ChannelTest, UnreadableMessageEndsTheReading) {
-  EXPECT_EQ(RunInstaller({R"({"Name":"InstallSilence","Style":0,"Param":100})", R"({"Name":"Other","Style":1})",
-                          R"({"Name":"InstallSilence","Style":1,"Param":40})"}),
-            ProgressWatchResult::kMessageUnreadable);
-  EXPECT_EQ(sink_.events, std::vector<std::string>{"range 100"});
-  EXPECT_FALSE(ChannelExists());
-  // Nobody takes the third message: the installer gives up after its slot time-out.
-  EXPECT_EQ(installer_.WaitForExit(std::chrono::seconds(10)), 3);
-}
-
 constexpr char kRange[] = R"({"Name":"InstallSilence","Style":0,"Param":100})";
 constexpr char kFinished[] = R"({"Name":"InstallSilence","Style":3,"Param":0})";
+constexpr char kProgress40[] = R"({"Name":"InstallSilence","Style":1,"Param":40})";
+
+struct UnreadableCase {
+  const char* name;
+  std::vector<std::string> messages;
+  std::vector<std::string> events;  // what reached the window before the unreadable message
+  int installer_exit;  // 3 when a message follows it: nobody takes that one, and the installer gives up
+};
+
+class UnreadableMessageTest : public ChannelTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// An unreadable message is taken and ends the reading; nothing after it is taken.
+TEST_P(UnreadableMessageTest, EndsTheReading) {
+  const UnreadableCase& c = GetParam();
+  EXPECT_EQ(RunInstaller(c.messages), ProgressWatchResult::kMessageUnreadable);
+  EXPECT_EQ(sink_.events, c.events);
+  EXPECT_FALSE(ChannelExists());
+  EXPECT_EQ(installer_.WaitForExit(std::chrono::seconds(10)), c.installer_exit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, UnreadableMessageTest,
+    ::testing::Values(
+        UnreadableCase{"AnotherName", {kRange, R"({"Name":"Other","Style":1})", kProgress40}, {"range 100"}, 3},
+        UnreadableCase{"TextAfterTheObject", {std::string(kProgress40) + " trailing"}, {}, 0}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
 
 struct EndCase {
   const char* name;
@@ -145,19 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"KilledFails", "kill", {kRange}, ProgressWatchResult::kInstallerEnded, {"range 100", "failed 137"}},
         // The parent fails at once; its child writes on to the finished message, which decides.
         EndCase{"ChildFinishesTheWork", "fork:1",
-                {kRange, R"({"Name":"InstallSilence","Style":1,"Param":40})", kFinished},
+                {kRange, kProgress40, kFinished},
                 ProgressWatchResult::kWindowGone, {"range 100", "progress 40", "finished"}},
         // The garbage ends the reading; the installer then exits 0, which counts as finished.
         EndCase{"GarbageThenExitZero", "exit:0", {kRange, "garbage"}, ProgressWatchResult::kInstallerEnded,
                 {"range 100", "finished"}}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
-
-TEST_F(ChannelTest, TextAfterTheObjectEndsTheReading) {
-  EXPECT_EQ(RunInstaller({R"({"Name":"InstallSilence","Style":1,"Param":40} trailing)"}),
-            ProgressWatchResult::kMessageUnreadable);
-  EXPECT_TRUE(sink_.events.empty());
-  installer_.WaitForExit(std::chrono::seconds(10));
-}
 
 TEST_F(ChannelTest, ReadingEndsWhenTheWindowIsGone) {
   struct GoneSink : RecordingSink {

@@ -34,7 +34,7 @@ class LauncherProcessTest : public ::testing::Test {
 };
 
 TEST_F(LauncherProcessTest, NoNewerVersionStartsTheNetHelperAndEnds) {
-  sandbox_.StartServer(sandbox_.Answer("1200", "VantikoInstaller", false));
+  sandbox_.StartServer(sandbox_.Answer(test_support::BuildVersionCode(), "VantikoInstaller", false));
   auto launcher = sandbox_.StartLauncher();
   EXPECT_EQ(launcher->Wait(10s), 0) << sandbox_.LauncherOutput();
   // The helper is not waited for: it may record its start after the launcher ended.
@@ -93,7 +93,8 @@ TEST_F(LauncherProcessTest, ASecondStartAsksTheFirstToStartTheClientAgain) {
   EXPECT_TRUE(first->Running());
   // Both starts are in the support log, each under its own process id.
   const std::string log = sandbox_.SupportLog();
-  const std::string started = "] VantikoLauncher 1.2.0.0 started in " + sandbox_.app_dir().string() + "/\n";
+  const std::string started =
+      "] VantikoLauncher " + test_support::BuildVersion() + " started in " + sandbox_.app_dir().string() + "/\n";
   EXPECT_NE(log.find("[" + std::to_string(first->pid()) + started), std::string::npos) << log;
   EXPECT_NE(log.find("[" + std::to_string(second->pid()) + started), std::string::npos) << log;
   EXPECT_NE(log.find("[" + std::to_string(second->pid()) + "] another launcher runs: asked it to start the client\n"),

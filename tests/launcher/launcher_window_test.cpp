@@ -47,6 +47,7 @@ class LauncherWindowTest : public ::testing::Test {
   // Creates the launcher window as the process entry does; the decision is taken before this returns.
   // update_key: the signing key of the build it stands for.
   HWND CreateLauncher(std::string_view update_key = "") {
+    threads_before_launcher_ = ThreadCount();
     launcher_ = new launcher::CLauncher(update_key);
     launcher_->Create(0, "launcher", WS_OVERLAPPEDWINDOW, 0);
     return launcher_->GetHWND();
@@ -77,11 +78,29 @@ class LauncherWindowTest : public ::testing::Test {
     std::string stats = sandbox_.Stats();
     EXPECT_NE(stats.find("fail_reason=" + encoded_reason + "&"), std::string::npos) << stats;
     EXPECT_NE(stats.find("&source=update&"), std::string::npos) << stats;
-    RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    SettleLauncher();
     EXPECT_TRUE(toolkit::IsWindow(hwnd));
     EXPECT_EQ(launcher_test::CountLines(sandbox_.Stats()), 1u);
     EXPECT_EQ(sandbox_.PeerLog().find("float_i"), std::string::npos);
   }
+  // Returns once the launcher can do nothing more by itself: every worker it started has ended (a
+  // worker sends its result before it ends) and whatever was queued for the window has been handled.
+  void SettleLauncher() {
+    ASSERT_TRUE(RunUntil([&] { return ThreadCount() <= threads_before_launcher_; })) << "a worker never ended";
+    // This thread's queue keeps its order: once a message posted now arrives, every earlier one has.
+    struct Marker : toolkit::IMessageHandler {
+      LRESULT HandleMessage(UINT, WPARAM, LPARAM) override {
+        arrived = true;
+        return 0;
+      }
+      bool arrived = false;
+    } marker;
+    HWND marker_window = toolkit::RegisterWindow(&marker);
+    toolkit::PostMessage(marker_window, WM_USER, 0, 0);
+    toolkit::RunNestedLoop([&] { return marker.arrived; });
+    toolkit::UnregisterWindow(marker_window);
+  }
+
   int Progress() {
     return static_cast<toolkit::CProgressUI*>(launcher_->m_pm.FindControl("prog_Update"))->GetValue();
   }
@@ -99,8 +118,13 @@ class LauncherWindowTest : public ::testing::Test {
     ::unsetenv("VANTIKO_INSTALLER_SCRIPT");
   }
 
+  // The installer's language follows LC_ALL, then LC_MESSAGES, then the sandbox's LANG: an inherited
+  // LC_ALL or LC_MESSAGES would decide it.
+  test_support::ScopedEnv lc_all_{"LC_ALL", nullptr};
+  test_support::ScopedEnv lc_messages_{"LC_MESSAGES", nullptr};
   Sandbox sandbox_;
   launcher::CLauncher* launcher_ = nullptr;
+  size_t threads_before_launcher_ = 0;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 

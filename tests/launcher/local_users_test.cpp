@@ -37,7 +37,7 @@ class LocalUsersTest : public ::testing::Test {
 
   // The server announces nothing newer: a launcher that is not misled starts the client and ends.
   void ExpectTheClientStartsAndNothingPlantedRuns() {
-    sandbox_.StartServer(sandbox_.Answer("1200", "VantikoInstaller", false));
+    sandbox_.StartServer(sandbox_.Answer(test_support::BuildVersionCode(), "VantikoInstaller", false));
     auto launcher = sandbox_.StartLauncher();
     EXPECT_EQ(launcher->Wait(10s), 0) << sandbox_.LauncherOutput();
     EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); })) << sandbox_.PeerLog();

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-// This launcher is version 1.2.0.0, which reads as 1200.
+#include <string>
+
+#include "support/test_support.h"
+
 TEST(NewerRelease, ComparesWithThisLaunchersVersion) {
-  EXPECT_TRUE(launcher::IsNewerThanThisLauncher("1201"));
-  EXPECT_FALSE(launcher::IsNewerThanThisLauncher("1200"));
+  const std::string ours = test_support::BuildVersionCode();
+  EXPECT_TRUE(launcher::IsNewerThanThisLauncher(std::to_string(std::stoul(ours) + 1)));
+  EXPECT_FALSE(launcher::IsNewerThanThisLauncher(ours));
   EXPECT_FALSE(launcher::IsNewerThanThisLauncher(""));
 }

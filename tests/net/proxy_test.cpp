@@ -124,7 +124,8 @@ TEST_F(ProxyTest, HttpsGoesThroughTheProxyAsATunnelAndStaysVerified) {
 
 TEST_F(ProxyTest, AProxyThatCannotBeReachedIsNotSilentlyBypassed) {
   auto server = Serve();
-  ScopedEnv http("http_proxy", ("http://127.0.0.1:" + std::to_string(FreePort())).c_str());
+  const test_support::ReservedPort unreachable;  // bound, never listening: connections are refused
+  ScopedEnv http("http_proxy", ("http://127.0.0.1:" + std::to_string(unreachable.port())).c_str());
   std::string text;
   EXPECT_FALSE(net::RequestLatestVersion(server->base_url(), {}, text));
 }

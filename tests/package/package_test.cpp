@@ -56,7 +56,7 @@ TEST(PackageContents, InstallsTheLauncherEntryIconsAndMetadataThatTheCheckersAcc
 
   const ProgramOutcome fields =
       RunProgram({"dpkg-deb", "-f", PACKAGE_FILE, "Package", "Version", "Depends", "Recommends"});
-  EXPECT_NE(fields.output.find("Version: 1.2.0.0\n"), std::string::npos) << fields.output;
+  EXPECT_NE(fields.output.find("Version: " + test_support::BuildVersion() + "\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("libc6 (>= "), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Recommends: fonts-wqy-zenhei | fonts-noto-cjk, pkexec | policykit-1"),
             std::string::npos)
@@ -137,7 +137,7 @@ class InstalledLauncherTest : public ::testing::Test {
 };
 
 TEST_F(InstalledLauncherTest, WithoutAnUpdateItStartsTheNetHelperFromItsInstalledFolder) {
-  sandbox_.StartServer(sandbox_.Answer("1200", "VantikoInstaller", false));
+  sandbox_.StartServer(sandbox_.Answer(test_support::BuildVersionCode(), "VantikoInstaller", false));
   auto launcher = StartInstalledLauncher();
   EXPECT_EQ(launcher->Wait(20s), 0) << sandbox_.LauncherOutput();
   EXPECT_TRUE(WaitFor([&] { return ReadFile(peer_log_) == launcher_dir_.string() + "\n-with\nfloat_i\n"; }))

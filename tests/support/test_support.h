@@ -63,6 +63,13 @@ inline std::string BuildVersion() {
          std::to_string(VANTIKO_VERSION_PATCH) + "." + std::to_string(VANTIKO_VERSION_TWEAK);
 }
 
+// The build's version as the update server's VersionCode writes it, its numbers run together ("1200").
+inline std::string BuildVersionCode() {
+  std::string code = BuildVersion();
+  std::erase(code, '.');
+  return code;
+}
+
 // Polls the condition until it holds or the time-out passes (test code only: the programs under test
 // give no other signal).
 inline bool WaitFor(const std::function<bool()>& condition,
