@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,9 @@ size_t ThreadCount() {
 class LauncherWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A sanitizer starts a helper thread of its own with the process's first thread: start it now, so
+    // that counts of threads taken later see the launcher's workers only.
+    std::thread([] {}).join();
     ::unsetenv("DISPLAY");
     ui::SkinBytes skin = ui::EmbeddedSkin();
     toolkit::SetResourceZip(skin.data, skin.size);
