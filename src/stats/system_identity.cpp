@@ -1,15 +1,12 @@
 #include "stats/system_identity.h"
 
 #include "build_config.h"
+#include "stats/mac_address.h"
 #include "stats/os_release.h"
-#include "stats/sysfs_adapters.h"
 
 namespace stats {
 
-std::string GetMacAddress() {
-  CSysfsAdapters adapters;
-  return MacAddressFromNetbios(adapters);
-}
+std::string GetMacAddress() { return FirstAdapterMacAddress(); }
 
 std::string GetOsName() { return OsNameFromOsRelease("/etc/os-release"); }
 

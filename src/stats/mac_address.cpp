@@ -1,7 +1,6 @@
-#include "stats/sysfs_adapters.h"
+#include "stats/mac_address.h"
 
-#include <algorithm>
-#include <string>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -12,7 +11,6 @@ namespace stats {
 namespace {
 
 constexpr long kArphrdLoopback = 772;
-constexpr size_t kMaxLanas = 254;
 
 std::string ReadSmallFile(const std::filesystem::path& path) { return platform::ReadFileUpTo(path, 64).value_or(""); }
 
@@ -49,8 +47,14 @@ std::optional<HardwareAddress> ParseHardwareAddress(std::string_view text) {
   return address;
 }
 
-CSysfsAdapters::CSysfsAdapters(const std::filesystem::path& root) {
-  std::vector<std::pair<long, HardwareAddress>> found;
+std::string FormatMacAddress(const HardwareAddress& a) {
+  char text[18];
+  std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+  return text;
+}
+
+std::string FirstAdapterMacAddress(const std::filesystem::path& root) {
+  std::optional<std::pair<long, HardwareAddress>> first;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
     const std::filesystem::path dir = entry.path();
@@ -59,27 +63,9 @@ CSysfsAdapters::CSysfsAdapters(const std::filesystem::path& root) {
     const std::optional<HardwareAddress> address = ParseHardwareAddress(ReadSmallFile(dir / "address"));
     if (!index || !address || type == kArphrdLoopback) continue;
     if (*address == HardwareAddress{}) continue;
-    found.emplace_back(*index, *address);
+    if (!first || *index < first->first) first.emplace(*index, *address);
   }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [index, address] : found) {
-    if (addresses_.size() == kMaxLanas) break;
-    addresses_.push_back(address);
-  }
-}
-
-uint8_t CSysfsAdapters::Enumerate(std::vector<uint8_t>& lanas) {
-  lanas.clear();
-  for (size_t i = 0; i < addresses_.size(); ++i) lanas.push_back(static_cast<uint8_t>(i));
-  return 0;
-}
-
-uint8_t CSysfsAdapters::Reset(uint8_t lana) { return lana < addresses_.size() ? 0 : kNrcBridge; }
-
-uint8_t CSysfsAdapters::AdapterStatus(uint8_t lana, HardwareAddress& address) {
-  if (lana >= addresses_.size()) return kNrcBridge;
-  address = addresses_[lana];
-  return 0;
+  return first ? FormatMacAddress(first->second) : "0";
 }
 
 }  // namespace stats
