@@ -44,7 +44,7 @@ double PollAlone(const std::atomic<bool>& stop) {
   size_t messages = 0;
   while (!stop.load(std::memory_order_relaxed)) {
     std::this_thread::sleep_for(kPollInterval);
-    messages += memory.Read(name) != "";
+    messages += memory.Read() != "";
   }
   const double used = ThreadCpuSeconds() - start;
   return messages == 0 ? used : -1;

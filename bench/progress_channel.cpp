@@ -105,7 +105,7 @@ int main() {
     install::CSharedMemory memory;
     const std::string channel = install::CreateProgressChannel(memory);
     if (channel.empty()) return 1;
-    install::WatchInstallerProgress(sink, memory, channel);
+    install::WatchInstallerProgress(sink, memory);
     double cpu = ProcessCpuSeconds() - cpu_before;
     std::printf("idle reader: %.2f ms CPU per second; resident memory grew %ld KiB with the region open\n",
                 cpu / idle_s * 1000, ResidentKiB() - rss_before);
@@ -122,15 +122,15 @@ int main() {
     install::CSharedMemory memory;
     memory.Open(channel);
     for (int i = 0; i < messages; ++i) {
-      while (memory.Read(channel) != "") std::this_thread::sleep_for(std::chrono::microseconds(100));
+      while (memory.Read() != "") std::this_thread::sleep_for(std::chrono::microseconds(100));
       // The reader delivers message i before it can take i + 1, so delivered() is the count taken.
       while (sink.delivered.load() < i) std::this_thread::sleep_for(std::chrono::microseconds(100));
       written.push_back(Clock::now());
-      memory.Write(channel, R"({"Name":"InstallSilence","Style":1,"Param":)" + std::to_string(i) + "}");
+      memory.Write(R"({"Name":"InstallSilence","Style":1,"Param":)" + std::to_string(i) + "}");
     }
   });
   auto start = Clock::now();
-  install::WatchInstallerProgress(sink, reader, channel);
+  install::WatchInstallerProgress(sink, reader);
   double total = std::chrono::duration<double>(Clock::now() - start).count();
   writer.join();
 

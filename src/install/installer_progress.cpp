@@ -21,7 +21,7 @@ void Deliver(IInstallerProgressSink& sink, InstallerMessage message, const std::
     case kStyleRange: sink.OnRange(message.param); break;
     case kStyleProgress:
       sink.OnProgress(message.param);
-      platform::OutputDebugString(text);
+      platform::WriteDiagnosticLine(text);
       break;
     case kStyleError: sink.OnError(message.param); break;
     case kStyleFinished: sink.OnFinished(); break;
@@ -50,8 +50,7 @@ std::string CreateProgressChannel(CSharedMemory& memory) {
 void RemoveProgressChannel(const std::string& name) { platform::SharedMemoryRegion::Unlink(name); }
 
 ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CSharedMemory& memory,
-                                           const std::string& channel, std::chrono::milliseconds poll_interval,
-                                           InstallerEndWatch end) {
+                                           std::chrono::milliseconds poll_interval, InstallerEndWatch end) {
   using Clock = std::chrono::steady_clock;
   ProgressWatchResult result = ProgressWatchResult::kWindowGone;
   bool reading = true;
@@ -66,10 +65,10 @@ ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CShared
       exit_code = end.installer->WaitForExit(std::chrono::milliseconds(0));
       if (exit_code >= 0) last_sign = Clock::now();
     }
-    std::optional<std::string> text = reading ? memory.Read(channel) : std::string();
+    std::optional<std::string> text = reading ? memory.Read() : std::string();
     if (!text || !text->empty()) {
       last_sign = Clock::now();
-      memory.Write(channel, "");
+      memory.Write("");
       // A message too long to read ends the reading as one that does not parse does.
       InstallerMessage message;
       if (text)
@@ -94,7 +93,7 @@ ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CShared
       break;
     }
   }
-  memory.CloseAll();
+  memory.Close();
   return result;
 }
 

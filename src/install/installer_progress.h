@@ -66,12 +66,11 @@ std::string CreateProgressChannel(CSharedMemory& memory);
 // Removes the channel's name (a reader that has not yet stopped keeps reading what it opened).
 void RemoveProgressChannel(const std::string& name);
 
-// Reads the channel, made in memory (and watches the installer's end), until one of the results above;
-// then closes memory, which removes the channel's name. Without a watched installer, an unreadable
+// Reads the channel, made in memory by CreateProgressChannel (and watches the installer's end), until
+// one of the results above; then closes memory, which removes the channel's name. Without a watched installer, an unreadable
 // message ends it. A progress message (Style 1) is also written to the debug output, after the sink
 // had it.
 ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CSharedMemory& memory,
-                                           const std::string& channel,
                                            std::chrono::milliseconds poll_interval = kChannelPollInterval,
                                            InstallerEndWatch end = {});
 

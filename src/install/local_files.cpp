@@ -73,7 +73,7 @@ bool DeleteFileWithRetry(const std::string& path, unsigned pause_ms) {
     if (::unlink(path.c_str()) == 0) return true;
     int error = errno;
     if (error == ENOENT) return true;  // removed by someone else meanwhile
-    platform::OutputDebugString("删除文件失败！【" + path + "】 error【" + std::to_string(error) + "】");
+    platform::WriteDiagnosticLine("删除文件失败！【" + path + "】 error【" + std::to_string(error) + "】");
     // A deliberate pause before the next attempt, so that whoever holds the file can let it go.
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
   }

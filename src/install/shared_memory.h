@@ -1,7 +1,7 @@
 #pragma once
-// CSharedMemory: the named shared-memory regions of the installer progress channel.
+// CSharedMemory: the named shared-memory region of the installer progress channel, one per object.
 //
-// A region's message slot starts at offset 0: one text ended by a NUL byte; a first byte of 0 means
+// The region's message slot starts at offset 0: one text ended by a NUL byte; a first byte of 0 means
 // "no message". The writer puts the text behind the first byte before it stores the first byte, and
 // the reader reads the first byte before the rest, so a reader never takes a half-written message
 // from a writer that follows the same order (the installer peer does). Both go through the region's
@@ -9,7 +9,6 @@
 // and a reader never takes in more than one message's bound, whatever the other side wrote.
 
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +19,7 @@ namespace install {
 
 class CSharedMemory {
  public:
-  // Size of a region this manager creates.
+  // Size of a region this object creates.
   static constexpr size_t kCreateSize = 102400000;
   // A message longer than this is unreadable: nothing from the other side makes the reader hold more.
   static constexpr size_t kMaxMessageBytes = 64 * 1024;
@@ -28,36 +27,30 @@ class CSharedMemory {
   CSharedMemory() = default;
   CSharedMemory(const CSharedMemory&) = delete;
   CSharedMemory& operator=(const CSharedMemory&) = delete;
-  ~CSharedMemory() { CloseAll(); }
+  ~CSharedMemory() { Close(); }
 
+  // Both first close the region held before, as Close does.
   // Creates a new region of that name (never one that exists already, whoever made it), mode 0600,
-  // kCreateSize bytes. Its name is removed again by CloseAll. False (nothing is added) when it cannot
-  // be made.
+  // kCreateSize bytes. Its name is removed again by Close. False (no region held) when it cannot be
+  // made.
   bool Create(const std::string& name);
-  // Opens the existing region of that name. False (nothing is added) when there is none.
+  // Opens the existing region of that name. False (no region held) when there is none.
   bool Open(const std::string& name);
 
-  // The text in the slot of the first region opened under that name: empty when there is none or the
-  // slot is empty; nothing when the message is longer than kMaxMessageBytes. A slot without a NUL
-  // yields the bytes up to the end of the region.
-  std::optional<std::string> Read(const std::string& name) const;
+  // The text in the slot: empty when no region is held or the slot is empty; nothing when the message
+  // is longer than kMaxMessageBytes. A slot without a NUL yields the bytes up to the end of the region.
+  std::optional<std::string> Read() const;
 
-  // Copies text and its NUL into the slot of every region opened under that name. A region too small
-  // for them is left unchanged.
-  void Write(const std::string& name, std::string_view text);
+  // Copies text and its NUL into the slot. A region too small for them is left unchanged.
+  void Write(std::string_view text);
 
-  // Closes every region and forgets them; the names of the regions it created are removed.
-  void CloseAll();
+  // Closes the region; its name is removed when this object created it.
+  void Close();
 
  private:
-  struct Region {
-    std::string name;
-    platform::SharedMemoryRegion memory;
-    bool created;
-  };
-
-  int next_id_ = 0;
-  std::map<int, Region> regions_;
+  std::string name_;
+  platform::SharedMemoryRegion memory_;
+  bool created_ = false;
 };
 
 }  // namespace install

@@ -213,11 +213,11 @@ void CLauncher::StartProgressReader() {
   HWND window = GetHWND();
   std::shared_ptr<platform::ChildProcess> installer = std::move(installer_);
   std::shared_ptr<install::CSharedMemory> memory = std::move(progress_memory_);
-  bool started = platform::StartWorkerThread([window, installer, memory, name = progress_channel_] {
+  bool started = platform::StartWorkerThread([window, installer, memory] {
     WindowProgressSink sink(window);
     install::InstallerEndWatch end;
     end.installer = installer.get();
-    install::WatchInstallerProgress(sink, *memory, name, install::kChannelPollInterval, end);
+    install::WatchInstallerProgress(sink, *memory, install::kChannelPollInterval, end);
   });
   if (!started) SetStatusText(toolkit::LookupText("txt_04"));
 }

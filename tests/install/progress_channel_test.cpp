@@ -57,8 +57,8 @@ class ChannelTest : public ::testing::Test {
     installer_ = platform::ChildProcess::Spawn(std::string(TEST_BIN_DIR) + "/VantikoInstaller",
                                                {"/opt/x", "0", "1", "1", channel_, "0", "1", "1"});
     EXPECT_TRUE(installer_.valid());
-    if (end_mode == nullptr) return WatchInstallerProgress(sink_, memory_, channel_);
-    return WatchInstallerProgress(sink_, memory_, channel_, std::chrono::milliseconds(5),
+    if (end_mode == nullptr) return WatchInstallerProgress(sink_, memory_);
+    return WatchInstallerProgress(sink_, memory_, std::chrono::milliseconds(5),
                                   InstallerEndWatch{&installer_, std::chrono::milliseconds(300)});
   }
 
@@ -172,8 +172,8 @@ TEST_F(ChannelTest, ReadingEndsWhenTheWindowIsGone) {
   struct GoneSink : RecordingSink {
     bool WindowExists() override { return false; }
   } gone;
-  memory_.Write(channel_, R"({"Name":"InstallSilence","Style":0,"Param":100})");
-  EXPECT_EQ(WatchInstallerProgress(gone, memory_, channel_), ProgressWatchResult::kWindowGone);
+  memory_.Write(R"({"Name":"InstallSilence","Style":0,"Param":100})");
+  EXPECT_EQ(WatchInstallerProgress(gone, memory_), ProgressWatchResult::kWindowGone);
   EXPECT_TRUE(gone.events.empty());
   EXPECT_FALSE(ChannelExists());
 }
@@ -184,11 +184,11 @@ TEST_F(ChannelTest, MessageOverTheBoundIsUnreadable) {
   message.resize(CSharedMemory::kMaxMessageBytes, ' ');
   CSharedMemory writer;
   ASSERT_TRUE(writer.Open(channel_));
-  writer.Write(channel_, message);
-  EXPECT_EQ(memory_.Read(channel_), message);
-  writer.Write(channel_, message + " ");
-  EXPECT_EQ(memory_.Read(channel_), std::nullopt);
-  EXPECT_EQ(WatchInstallerProgress(sink_, memory_, channel_), ProgressWatchResult::kMessageUnreadable);
+  writer.Write(message);
+  EXPECT_EQ(memory_.Read(), message);
+  writer.Write(message + " ");
+  EXPECT_EQ(memory_.Read(), std::nullopt);
+  EXPECT_EQ(WatchInstallerProgress(sink_, memory_), ProgressWatchResult::kMessageUnreadable);
   EXPECT_TRUE(sink_.events.empty());
 }
 
@@ -203,14 +203,14 @@ TEST_F(SharedMemoryTest, CreatesTheRegionAtFullSizeAndKeepsTheSlotText) {
   EXPECT_FALSE(reader.Open(name_));  // nothing to open yet
   ASSERT_TRUE(writer.Create(name_));
   ASSERT_TRUE(reader.Open(name_));
-  EXPECT_EQ(reader.Read(name_), "");
-  writer.Write(name_, "hello");
-  EXPECT_EQ(reader.Read(name_), "hello");
-  writer.Write(name_, "hi");
-  EXPECT_EQ(reader.Read(name_), "hi");
-  reader.Write(name_, "");
-  EXPECT_EQ(writer.Read(name_), "");
-  EXPECT_EQ(reader.Read("not opened"), "");
+  EXPECT_EQ(reader.Read(), "");
+  writer.Write("hello");
+  EXPECT_EQ(reader.Read(), "hello");
+  writer.Write("hi");
+  EXPECT_EQ(reader.Read(), "hi");
+  reader.Write("");
+  EXPECT_EQ(writer.Read(), "");
+  EXPECT_EQ(CSharedMemory().Read(), "") << "nothing opened";
   EXPECT_EQ(platform::SharedMemoryRegion::OpenExisting(name_).size(), CSharedMemory::kCreateSize);
 }
 
@@ -218,31 +218,31 @@ TEST_F(SharedMemoryTest, NeverRunsPastTheEndOfARegionTheOtherSideShrank) {
   CSharedMemory writer, reader;
   ASSERT_TRUE(writer.Create(name_));
   ASSERT_TRUE(reader.Open(name_));
-  writer.Write(name_, "a message");
+  writer.Write("a message");
   const std::string path = "/dev/shm/" + name_;
   // Cut to nothing: an empty slot, never a crash. Cut inside the text: the bytes up to the end.
   std::filesystem::resize_file(path, 0);
-  EXPECT_EQ(reader.Read(name_), "");
-  writer.Write(name_, "x");  // no room: left as it was
-  EXPECT_EQ(reader.Read(name_), "");
+  EXPECT_EQ(reader.Read(), "");
+  writer.Write("x");  // no room: left as it was
+  EXPECT_EQ(reader.Read(), "");
   std::filesystem::resize_file(path, 16);
-  writer.Write(name_, std::string(15, 'y'));
-  EXPECT_EQ(reader.Read(name_), std::string(15, 'y'));
+  writer.Write(std::string(15, 'y'));
+  EXPECT_EQ(reader.Read(), std::string(15, 'y'));
   std::filesystem::resize_file(path, 4);
-  EXPECT_EQ(reader.Read(name_), "yyyy");
+  EXPECT_EQ(reader.Read(), "yyyy");
 }
 
-TEST_F(SharedMemoryTest, CloseAllForgetsEveryRegionAndRemovesTheNamesItMade) {
+TEST_F(SharedMemoryTest, CloseForgetsTheRegionAndRemovesTheNameItMade) {
   CSharedMemory maker, user;
   ASSERT_TRUE(maker.Create(name_));
   ASSERT_TRUE(user.Open(name_));
-  ASSERT_TRUE(user.Open(name_));
-  user.Write(name_, "x");
-  user.CloseAll();
-  EXPECT_EQ(user.Read(name_), "");
+  ASSERT_TRUE(user.Open(name_));  // opening again replaces the region held
+  user.Write("x");
+  user.Close();
+  EXPECT_EQ(user.Read(), "");
   ASSERT_TRUE(user.Open(name_));  // an opener leaves the name
-  EXPECT_EQ(user.Read(name_), "x");
-  maker.CloseAll();
+  EXPECT_EQ(user.Read(), "x");
+  maker.Close();
   EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + name_));
 }
 

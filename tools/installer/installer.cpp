@@ -59,10 +59,9 @@ std::chrono::milliseconds SlotTimeout() {
 }
 
 // The launcher takes a message by emptying the slot; this peer polls for that.
-bool WaitUntilTaken(const install::CSharedMemory& memory, const std::string& channel,
-                    std::chrono::milliseconds timeout) {
+bool WaitUntilTaken(const install::CSharedMemory& memory, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (memory.Read(channel) != "") {
+  while (memory.Read() != "") {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(kSlotCheckInterval);
   }
@@ -104,11 +103,11 @@ int main(int argc, char** argv) {
     if (child > 0) return end.code;
   }
   for (const std::string& message : messages) {
-    if (!WaitUntilTaken(memory, channel, timeout)) return 3;
-    memory.Write(channel, message);
+    if (!WaitUntilTaken(memory, timeout)) return 3;
+    memory.Write(message);
     if (demo) std::this_thread::sleep_for(kDemoPause);
   }
-  if (!WaitUntilTaken(memory, channel, timeout)) return 3;
+  if (!WaitUntilTaken(memory, timeout)) return 3;
   if (end.kind == EndMode::kKill) ::raise(SIGKILL);
   return end.kind == EndMode::kExit ? end.code : 0;
 }
