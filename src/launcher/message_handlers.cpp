@@ -67,7 +67,7 @@ void CLauncher::ReportFailure(const std::string& reason) {
 
 void CLauncher::OnDownloadProgress(WPARAM percent) {
   if (Signed(percent) < 0) return;
-  platform::OutputDebugString("----P " + std::to_string(Signed(percent)) + "\r\n");
+  platform::WriteDiagnosticLine("----P " + std::to_string(Signed(percent)) + "\r\n");
   if (progress_ != nullptr) progress_->SetValue(Signed(percent));
 }
 
@@ -100,7 +100,7 @@ void CLauncher::OnInstallRange(WPARAM maximum) {
 }
 
 void CLauncher::OnInstallProgress(WPARAM value) {
-  platform::OutputDebugString(std::to_string(Signed(value)) + " ----\r\n");
+  platform::WriteDiagnosticLine(std::to_string(Signed(value)) + " ----\r\n");
   if (Signed(value) < 0) return;
   if (progress_ != nullptr) progress_->SetValue(Signed(value));
   SetStatusText(toolkit::LookupText("lan_107"));
@@ -109,7 +109,7 @@ void CLauncher::OnInstallProgress(WPARAM value) {
 void CLauncher::OnInstallComponent(const std::string& text) {
   std::optional<install::ComponentProgress> progress = install::ParseComponentProgress(text);
   if (!progress) return;
-  platform::OutputDebugString("----q " + std::to_string(progress->value) + "\r\n");
+  platform::WriteDiagnosticLine("----q " + std::to_string(progress->value) + "\r\n");
   if (progress_ != nullptr) progress_->SetValue(progress->value);
   SetStatusText(FillPlaceholder(toolkit::LookupText("lan_108"), "%s", progress->shown));
 }

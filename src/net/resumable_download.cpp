@@ -204,7 +204,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
     result.last_result = transfer.LastResult();
     if (ok) return finish(DownloadOutcome::kComplete);
     if (sink.write_error() != 0) {
-      platform::OutputDebugString("download: the package cannot be written (errno " +
+      platform::WriteDiagnosticLine("download: the package cannot be written (errno " +
                                   std::to_string(sink.write_error()) + "); the partial file is removed\n");
       return finish(DownloadOutcome::kWriteFailed);
     }
@@ -219,7 +219,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
       return finish(rejected ? DownloadOutcome::kRejected : DownloadOutcome::kBrokenOff);
     }
     const auto pause = policy.retry_pauses[pauses_used++];
-    platform::OutputDebugString("download: broke off at " + std::to_string(sink.size()) + " bytes (curl " +
+    platform::WriteDiagnosticLine("download: broke off at " + std::to_string(sink.size()) + " bytes (curl " +
                                 std::to_string(transfer.CurlCode()) + ", HTTP " + std::to_string(result.status) +
                                 "); trying again in " + std::to_string(pause.count()) + " ms\n");
     std::this_thread::sleep_for(pause);

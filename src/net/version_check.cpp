@@ -38,7 +38,7 @@ bool ReadVersionAnswer(std::string& text, VersionInfo& info) {
   } catch (const std::exception&) {
     return false;
   }
-  for (const ReleaseNoteEntry& note : answer.data.ReleaseNote) platform::OutputDebugString(note.Content);
+  for (const ReleaseNoteEntry& note : answer.data.ReleaseNote) platform::WriteDiagnosticLine(note.Content);
   info = std::move(answer.data);
   return true;
 }

@@ -54,7 +54,7 @@ void AppendToLog(std::string_view text) {
 
 }  // namespace
 
-void OutputDebugString(std::string_view text) {
+void WriteDiagnosticLine(std::string_view text) {
   text = WithoutLineEnd(text);
   std::string line(text);
   line += '\n';

@@ -16,7 +16,7 @@ inline constexpr uint64_t kDiagnosticsLogLimit = 1024 * 1024;
 
 // Writes text to standard error as one line; a final "\r\n" (or "\n") becomes "\n", and a text
 // without a line end gets one, so lines never run together. Also appends it to the log, if any.
-void OutputDebugString(std::string_view text);
+void WriteDiagnosticLine(std::string_view text);
 
 // Appends text to the log only, for records that standard error never carried (which process
 // started, and why it ended). Nothing happens without a log.

@@ -18,7 +18,7 @@ bool StartWorkerThread(std::function<void()> body) {
       try {
         body();
       } catch (const std::exception& e) {
-        OutputDebugString(std::string("worker thread ended by an exception: ") + e.what());
+        WriteDiagnosticLine(std::string("worker thread ended by an exception: ") + e.what());
       }
     }).detach();
     return true;

@@ -56,8 +56,8 @@ TEST_F(DiagnosticsLogTest, EveryLineAlsoGoesToTheLogStampedWithLocalTimeAndProce
   platform::StartDiagnosticsLog(log_);
   const std::time_t before = std::time(nullptr);
   testing::internal::CaptureStderr();
-  platform::OutputDebugString("----P 50\r\n");
-  platform::OutputDebugString("1. 新的窗口\n2. fixes");
+  platform::WriteDiagnosticLine("----P 50\r\n");
+  platform::WriteDiagnosticLine("1. 新的窗口\n2. fixes");
   platform::WriteDiagnosticsLog("only for support\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "----P 50\n1. 新的窗口\n2. fixes\n");
   const std::time_t after = std::time(nullptr);
@@ -101,7 +101,7 @@ TEST_F(DiagnosticsLogTest, AnExistingLogIsContinuedAndNarrowedButNeverFollowedEl
     else fs::create_directory(path);
     platform::StartDiagnosticsLog(path);
     testing::internal::CaptureStderr();
-    platform::OutputDebugString("still shown");
+    platform::WriteDiagnosticLine("still shown");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "still shown\n");
   }
   EXPECT_EQ(ReadFile(target), "keep");
