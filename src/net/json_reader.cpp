@@ -4,6 +4,9 @@
 
 namespace {
 
+// How much of the text from the error offset on a parse error quotes.
+constexpr size_t kExcerptLength = 32;
+
 // The text as the parser sees it: everything before the first NUL byte.
 std::string UpToNul(const std::string& text) { return std::string(text.c_str()); }
 
@@ -17,7 +20,7 @@ CJsonReader::CJsonReader(const std::string& text) : document_(std::make_unique<r
   if (document_->HasParseError()) {
     const size_t offset = document_->GetErrorOffset();
     std::string message = "Parse json string [" + parsed + "] fail. ";
-    if (offset < parsed.size()) message += parsed.substr(offset, offset + 32);
+    if (offset < parsed.size()) message += parsed.substr(offset, kExcerptLength);
     document_.reset();
     throw std::runtime_error(message);
   }

@@ -20,7 +20,8 @@
 class CJsonReader {
  public:
   // Parses text up to its first NUL byte; raises std::runtime_error
-  // "Parse json string [<text>] fail. <excerpt>" on a parse error.
+  // "Parse json string [<text>] fail. <excerpt>" on a parse error, where the excerpt is the 32 bytes
+  // of the text from the error offset on (fewer at its end).
   explicit CJsonReader(const std::string& text);
 
   CJsonReader(const CJsonReader&) = delete;

@@ -46,12 +46,12 @@ TEST(JsonReaderParse, AcceptsOneValueWithBlanksAndRejectsEverythingElse) {
   }
 }
 
-TEST(JsonReaderParse, ErrorMessageHasTheWholeTextAndAnExcerptOfOffsetPlus32Bytes) {
+TEST(JsonReaderParse, ErrorMessageHasTheWholeTextAndAnExcerptOf32BytesFromTheErrorOffset) {
   const std::string at0 = "x" + std::string(60, 'a');
   EXPECT_EQ(ErrorOf([&] { CJsonReader r(at0); }), "Parse json string [" + at0 + "] fail. " + at0.substr(0, 32));
-  // The error of {"abcdefg":x...} is at the x, offset 11: the excerpt is 43 bytes long.
-  const std::string at11 = "{\"abcdefg\":" + std::string(80, 'x');
-  EXPECT_EQ(ErrorOf([&] { CJsonReader r(at11); }), "Parse json string [" + at11 + "] fail. " + at11.substr(11, 43));
+  // The error of {"abcdefg":xy...} is at the x, offset 11: the excerpt is still 32 bytes long.
+  const std::string at11 = "{\"abcdefg\":x" + std::string(80, 'y');
+  EXPECT_EQ(ErrorOf([&] { CJsonReader r(at11); }), "Parse json string [" + at11 + "] fail. x" + std::string(31, 'y'));
   // Near the end the excerpt runs to the end; the text stops at a NUL byte.
   EXPECT_EQ(ErrorOf([] { CJsonReader r("{\"a\":}\0{}"s); }), "Parse json string [{\"a\":}] fail. }");
   EXPECT_EQ(ErrorOf([] { CJsonReader r(""); }), "Parse json string [] fail. ");
