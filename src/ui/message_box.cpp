@@ -78,7 +78,6 @@ void MessageBoxW::Setup(std::string_view text, std::string_view caption, int kin
   SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   ChooseButtons(kind);
   PlaceButtons();
-  default_button_ = 0;
 }
 
 toolkit::CButtonUI* MessageBoxW::AddCopyOfFirst(const char* text, int code) {
@@ -136,14 +135,7 @@ void MessageBoxW::Notify(toolkit::TNotifyUI& msg) {
 }
 
 void MessageBoxW::OnWindowInit() {
-  toolkit::CButtonUI* buttons[] = {first_, second_, third_};
-  // A missing button falls back to the one before it.
-  for (int i = std::clamp(default_button_, 0, 2); i >= 0; --i) {
-    if (buttons[i]) {
-      buttons[i]->SetFocus();
-      return;
-    }
-  }
+  if (first_) first_->SetFocus();
 }
 
 void MessageBoxW::OnClick(toolkit::TNotifyUI& msg) {

@@ -55,7 +55,7 @@ class MessageBoxW : public CWindowBase {
   void Setup(std::string_view text, std::string_view caption, int kind);
   void ChooseButtons(int kind);
   void PlaceButtons();
-  // "windowinit": the keyboard focus goes to the default button.
+  // "windowinit": the keyboard focus goes to the first button, the default one.
   void OnWindowInit();
   // A copy of the first button with its own text and code, added at the end of the button row
   // (a null text keeps the first button's text and code).
@@ -65,7 +65,6 @@ class MessageBoxW : public CWindowBase {
   toolkit::CContainerUI* content_ = nullptr;
   toolkit::CContainerUI* button_row_ = nullptr;
   toolkit::CContainerUI* head_ = nullptr;
-  int default_button_ = 0;
   toolkit::CButtonUI* close_button_ = nullptr;
   toolkit::CButtonUI* first_ = nullptr;
   toolkit::CButtonUI* second_ = nullptr;

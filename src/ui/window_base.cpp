@@ -44,7 +44,7 @@ void CWindowBase::OnClick(toolkit::TNotifyUI& msg) {
 LRESULT CWindowBase::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
   handled = true;
   if (wparam == SC_CLOSE) {
-    Close(kCloseBySystem);
+    Close(kCloseByOkButton);
     return 0;
   }
   const bool was_zoomed = IsZoomed();
@@ -57,8 +57,6 @@ LRESULT CWindowBase::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& 
 }
 
 LRESULT CWindowBase::OnCreate(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
-  m_pm.SetDefaultLinkFontColor(0x00444444);
-  m_pm.SetDefaultLinkHoverFontColor(0x003E93D9);
   m_pm.SetDefaultFontColor(0xFF444444);
   m_pm.SetDefaultFont(toolkit::FontSpec{"微软雅黑", 12, false, false, false});
   SetIconFromImage(kWindowIconImage);

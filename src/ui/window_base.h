@@ -13,12 +13,11 @@ namespace ui {
 // The window class name of every window of the launcher.
 inline constexpr std::string_view kWindowClassName = "VantikoLauncher";
 
-// Results of closing a window by its caption buttons.
+// Results of closing a window by its caption buttons. The window manager's close request (Alt+F4,
+// WM_SYSCOMMAND with SC_CLOSE) closes with the OK button's result.
 inline constexpr UINT kCloseByCloseButton = 0;
 inline constexpr UINT kCloseByOkButton = 1;
 inline constexpr UINT kCloseByCancelButton = 2;
-// WM_SYSCOMMAND with SC_CLOSE (Alt+F4, the window manager's close request).
-inline constexpr UINT kCloseBySystem = 1;
 
 class CWindowBase : public toolkit::WindowImplBase {
  public:
@@ -34,7 +33,7 @@ class CWindowBase : public toolkit::WindowImplBase {
   // Caption buttons by name: btnSysClose 0, btnSysCancel 2, btnSysOK 1 close the window with that
   // result; btnSysMin, btnSysMax, btnSysRestore send the system command; btnSysHide hides and centres.
   void OnClick(toolkit::TNotifyUI& msg) override;
-  // SC_CLOSE closes with result 1; everything else gets the default processing, and a change of the
+  // SC_CLOSE closes with the OK button's result; everything else gets the default processing, and a change of the
   // maximised state swaps the btnSysMax / btnSysRestore buttons.
   LRESULT OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) override;
   // Default colours, font and icon, then the toolkit's creation (layout, InitWindow).
