@@ -84,10 +84,6 @@ void CPaintManagerUI::SetWindowAttribute(std::string_view name, std::string_view
        [](CPaintManagerUI& m, std::string_view v) { SetColor(m, &CPaintManagerUI::SetDefaultFontColor, v); }},
       {"disabledfontcolor",
        [](CPaintManagerUI& m, std::string_view v) { SetColor(m, &CPaintManagerUI::SetDefaultDisabledColor, v); }},
-      {"linkfontcolor",
-       [](CPaintManagerUI& m, std::string_view v) { SetColor(m, &CPaintManagerUI::SetDefaultLinkFontColor, v); }},
-      {"linkhoverfontcolor",
-       [](CPaintManagerUI& m, std::string_view v) { SetColor(m, &CPaintManagerUI::SetDefaultLinkHoverFontColor, v); }},
   };
   ApplyFromTable(table, *this, name, value);
 }

@@ -44,7 +44,8 @@ class CPaintManagerUI {
   void SetFocus(CControlUI* control);
   CControlUI* GetFocus() const { return focus_; }
 
-  // Window attributes: size, caption, bktrans and the default colours; others are ignored.
+  // Window attributes: size, caption, bktrans and the default colours; others are ignored (see
+  // controls/attribute_table.h).
   void SetWindowAttribute(std::string_view name, std::string_view value);
   SIZE GetInitSize() const { return init_size_; }
   RECT GetCaptionRect() const { return caption_; }
@@ -55,10 +56,6 @@ class CPaintManagerUI {
   void SetDefaultFontColor(std::uint32_t argb) { default_font_color_ = argb; }
   std::uint32_t GetDefaultDisabledColor() const { return default_disabled_color_; }
   void SetDefaultDisabledColor(std::uint32_t argb) { default_disabled_color_ = argb; }
-  std::uint32_t GetDefaultLinkFontColor() const { return link_font_color_; }
-  void SetDefaultLinkFontColor(std::uint32_t argb) { link_font_color_ = argb; }
-  std::uint32_t GetDefaultLinkHoverFontColor() const { return link_hover_font_color_; }
-  void SetDefaultLinkHoverFontColor(std::uint32_t argb) { link_hover_font_color_ = argb; }
 
   // Fonts: id -> spec; the default font serves every id that is not defined (and id -1).
   void SetDefaultFont(const FontSpec& font) { default_font_ = font; }
@@ -92,8 +89,6 @@ class CPaintManagerUI {
   bool layered_ = false;
   std::uint32_t default_font_color_ = 0xFF000000;
   std::uint32_t default_disabled_color_ = 0xFFA7A6AA;
-  std::uint32_t link_font_color_ = 0xFF0000FF;
-  std::uint32_t link_hover_font_color_ = 0xFFD3215F;
 
   FontSpec default_font_;
   std::map<int, FontSpec> fonts_;

@@ -81,7 +81,7 @@ TEST_F(ControlTreeTest, DefinitionsComeFirstFromIncludesFontsStylesAndDefaults) 
       <VerticalLayout>
         <Button name="styled" style="orange" text="go"/>
         <Button name="later_wins" style="orange" width="50"/>
-        <Button name="style_in_any_attribute" tooltip="orange"/>
+        <Button name="style_in_any_attribute" text="orange"/>
         <Label name="defaulted"/>
         <Label name="overrides_default" textcolor="#FF010203"/>
         <Label name="late_style" text="late"/>
@@ -101,7 +101,7 @@ TEST_F(ControlTreeTest, DefinitionsComeFirstFromIncludesFontsStylesAndDefaults) 
   EXPECT_EQ(styled->GetText(), "go");
   EXPECT_EQ(Find<CButtonUI>("later_wins")->GetFixedWidth(), 50);
   EXPECT_EQ(Find<CButtonUI>("style_in_any_attribute")->GetFixedWidth(), 98);
-  EXPECT_EQ(Find<CButtonUI>("style_in_any_attribute")->GetToolTip(), "");
+  EXPECT_EQ(Find<CButtonUI>("style_in_any_attribute")->GetText(), "");
   EXPECT_EQ(Find<CLabelUI>("defaulted")->GetTextStyle().color, 0xFF445566u);
   EXPECT_EQ(Find<CLabelUI>("defaulted")->GetTextStyle().font, 1);
   EXPECT_EQ(Find<CLabelUI>("overrides_default")->GetTextStyle().color, 0xFF010203u);

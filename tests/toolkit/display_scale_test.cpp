@@ -114,9 +114,8 @@ TEST(DisplayScaleTest, NineGridBordersAndFillsScale) {
 
   Bitmap frame(10, 10, kBlack);
   Painter painter(frame, 2);
-  painter.Translate(1, 1);
-  painter.ClipTo(RECT{0, 0, 3, 3});
-  EXPECT_EQ(painter.ClipRect(), (RECT{0, 0, 3, 3}));
+  painter.ClipTo(RECT{1, 1, 4, 4});
+  EXPECT_EQ(painter.ClipRect(), (RECT{1, 1, 4, 4}));
   painter.FillRect(RECT{-1, -1, 9, 9}, kRed);
   EXPECT_EQ(frame.At(1, 1), kBlack);
   EXPECT_EQ(frame.At(2, 2), kRed);

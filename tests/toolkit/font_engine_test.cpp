@@ -54,16 +54,6 @@ TEST_F(FontEngineTest, WrappedHeightCountsLines) {
   }
 }
 
-TEST_F(FontEngineTest, EllipsisFitsTheWidth) {
-  const std::string text = "正在下载更新包，请稍候";
-  const int full = fonts_.TextWidth(yahei_, text);
-  EXPECT_EQ(fonts_.FitEllipsis(yahei_, text, full), text);
-  const std::string cut = fonts_.FitEllipsis(yahei_, text, full / 2);
-  EXPECT_NE(cut, text);
-  EXPECT_TRUE(cut.ends_with("…"));
-  EXPECT_LE(fonts_.TextWidth(yahei_, cut), full / 2);
-}
-
 TEST_F(FontEngineTest, InvalidUtf8MeasuresAsReplacementCharacter) {
   EXPECT_EQ(fonts_.TextWidth(yahei_, "a\xFF" "b"), fonts_.TextWidth(yahei_, "a\xEF\xBF\xBD" "b"));
   EXPECT_GT(fonts_.Glyph(yahei_, 0xFFFD).advance, 0);

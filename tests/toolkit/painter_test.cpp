@@ -68,13 +68,12 @@ TEST(PainterTest, AlphaBlendsOverWhatIsThere) {
   EXPECT_EQ(target.At(1, 0), kBlack);
 }
 
-TEST(PainterTest, ClipAndTranslationStack) {
+TEST(PainterTest, ClipStack) {
   Bitmap target(10, 10, kBlack);
   Painter painter(target);
   painter.Save();
-  painter.Translate(2, 2);
-  painter.ClipTo(RECT{0, 0, 3, 3});
-  EXPECT_EQ(painter.ClipRect(), (RECT{0, 0, 3, 3}));
+  painter.ClipTo(RECT{2, 2, 5, 5});
+  EXPECT_EQ(painter.ClipRect(), (RECT{2, 2, 5, 5}));
   painter.FillRect(RECT{-5, -5, 50, 50}, kRed);
   painter.Restore();
   painter.Restore();  // unmatched: harmless

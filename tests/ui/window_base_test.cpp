@@ -81,8 +81,6 @@ TEST_F(WindowBaseTest, CreationBuildsTheLayoutAndAppliesDefaults) {
   EXPECT_EQ(rc.Height(), 340);
   EXPECT_NE(window_->m_pm.FindControl("prog_Update"), nullptr);
   EXPECT_EQ(window_->m_pm.GetDefaultFontColor(), 0xFF444444u);
-  EXPECT_EQ(window_->m_pm.GetDefaultLinkFontColor(), 0x00444444u);
-  EXPECT_EQ(window_->m_pm.GetDefaultLinkHoverFontColor(), 0x003E93D9u);
   // Font.xml's default font replaces the window base's.
   EXPECT_EQ(window_->m_pm.GetDefaultFontInfo().size, 14);
   EXPECT_EQ(window_->GetTitle(), "更新");

@@ -1,6 +1,9 @@
 #pragma once
 // Attribute application: each control class keeps one table from attribute name to setter and hands
-// names it does not know to its base class.
+// names it does not know to its base class; a name no table knows is ignored. Layouts written for the
+// Windows toolkit also carry attributes that are accepted and ignored here on purpose: "tooltip" (no
+// tooltips are shown) and the Window's "linkfontcolor" and "linkhoverfontcolor" (no control draws
+// link text).
 
 #include <string_view>
 #include <unordered_map>

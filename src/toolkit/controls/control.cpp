@@ -15,7 +15,6 @@ const AttributeTable<CControlUI>& ControlAttributes() {
   static const AttributeTable<CControlUI> table{
       {"name", [](CControlUI& c, std::string_view v) { c.SetName(v); }},
       {"text", [](CControlUI& c, std::string_view v) { c.SetText(v); }},
-      {"tooltip", [](CControlUI& c, std::string_view v) { c.SetToolTip(v); }},
       {"resourcetext", [](CControlUI& c, std::string_view v) { c.SetResourceText(ParseBool(v)); }},
       {"width", [](CControlUI& c, std::string_view v) { c.SetFixedWidth(ParseInt(v)); }},
       {"height", [](CControlUI& c, std::string_view v) { c.SetFixedHeight(ParseInt(v)); }},
@@ -43,7 +42,6 @@ CControlUI::CControlUI(const CControlUI& other)
     : manager_(other.manager_),
       name_(other.name_),
       text_(other.text_),
-      tooltip_(other.tooltip_),
       resource_text_(other.resource_text_),
       visible_(other.visible_),
       mouse_(other.mouse_),
@@ -98,8 +96,6 @@ void CControlUI::SetText(std::string_view text) {
   text_ = text;
   NeedLayout();
 }
-
-std::string CControlUI::GetToolTip() const { return resource_text_ ? LookupText(tooltip_) : tooltip_; }
 
 void CControlUI::SetResourceText(bool on) {
   resource_text_ = on;

@@ -53,8 +53,6 @@ class CControlUI {
   // The text as shown: with resource text on, the stored text is an id looked up in the text table.
   std::string GetText() const;
   void SetText(std::string_view text);
-  std::string GetToolTip() const;
-  void SetToolTip(std::string_view tooltip) { tooltip_ = tooltip; }
   bool IsResourceText() const { return resource_text_; }
   void SetResourceText(bool on);
 
@@ -111,7 +109,6 @@ class CControlUI {
   CContainerUI* parent_ = nullptr;
   std::string name_;
   std::string text_;
-  std::string tooltip_;
   bool resource_text_ = false;
   bool visible_ = true;
   bool mouse_ = true;

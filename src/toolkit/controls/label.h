@@ -20,8 +20,6 @@ class CLabelUI : public CControlUI {
 
   const TextStyle& GetTextStyle() const { return style_; }
   void SetFont(int id);
-  bool IsAutoCalcWidth() const { return autocalc_width_; }
-  bool IsAutoCalcHeight() const { return autocalc_height_; }
 
  protected:
   CLabelUI(const CLabelUI&) = default;

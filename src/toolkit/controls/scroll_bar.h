@@ -22,8 +22,6 @@ class CScrollBarUI : public CControlUI {
 
   // Content and view heights of the owner; the position is held inside the new range.
   void SetScrollInfo(int content, int view);
-  int GetContentHeight() const { return content_; }
-  int GetViewHeight() const { return view_; }
   int GetScrollRange() const;
   int GetScrollPos() const { return pos_; }
   // Moves to `pos` held inside 0..range; true when the position changed.

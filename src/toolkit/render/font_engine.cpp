@@ -204,10 +204,6 @@ int FontEngine::WrappedHeight(const FontSpec& font, std::string_view utf8, int w
   return static_cast<int>(Wrap(font, utf8, width).size()) * LineHeight(font);
 }
 
-std::string FontEngine::FitEllipsis(const FontSpec& font, std::string_view utf8, int width) {
-  return EncodeUtf8(FitWithEllipsis(DecodeUtf8(utf8), width, AdvanceOf(font)));
-}
-
 std::string FontEngine::ResolvedFamily(const FontSpec& font) {
   std::lock_guard lock(mutex_);
   FT_Face face = impl_->Primary(font.face);

@@ -62,7 +62,6 @@ class FontEngine : public ITextMeasurer {
   const GlyphImage& Glyph(const FontSpec& font, char32_t c);
 
   std::vector<std::u32string> Wrap(const FontSpec& font, std::string_view utf8, int width);
-  std::string FitEllipsis(const FontSpec& font, std::string_view utf8, int width);
 
   // Family of the face that draws `font` (after fallback); empty when none.
   std::string ResolvedFamily(const FontSpec& font);

@@ -32,11 +32,10 @@ class ImageCache {
   explicit ImageCache(ImageLoader loader) : loader_(std::move(loader)) {}
 
   // The image with the mask colour made transparent (when given), or null. The pointer stays valid
-  // until Clear() or the cache's end.
+  // until the cache's end.
   const Bitmap* Get(const std::string& name, std::optional<std::uint32_t> mask = std::nullopt);
   // The picture drawn for `scale` when the package has one, else the plain image (to be scaled).
   ScaledImage GetForScale(const std::string& name, std::optional<std::uint32_t> mask, int scale);
-  void Clear() { images_.clear(); }
 
  private:
   ImageLoader loader_;

@@ -83,29 +83,16 @@ void Painter::Restore() {
   saved_.pop_back();
 }
 
-void Painter::Translate(int dx, int dy) {
-  state_.dx += dx;
-  state_.dy += dy;
-}
-
 void Painter::ClipTo(const RECT& rect) { state_.clip = Intersect(state_.clip, ToDevice(rect)); }
 
 RECT Painter::ClipRect() const {
   const RECT& c = state_.clip;
   const int s = state_.scale;
   // Every unit that the clip touches, partly or wholly.
-  return RECT{FloorDiv(c.left, s) - state_.dx, FloorDiv(c.top, s) - state_.dy, -FloorDiv(-c.right, s) - state_.dx,
-              -FloorDiv(-c.bottom, s) - state_.dy};
+  return RECT{FloorDiv(c.left, s), FloorDiv(c.top, s), -FloorDiv(-c.right, s), -FloorDiv(-c.bottom, s)};
 }
 
-RECT Painter::ToDevice(const RECT& r) const { return ToDeviceOf(state_, r); }
-
-RECT Painter::ToDeviceOf(const State& state, const RECT& r) {
-  const int s = state.scale;
-  return RECT{Scaled(static_cast<long long>(r.left) + state.dx, s), Scaled(static_cast<long long>(r.top) + state.dy, s),
-              Scaled(static_cast<long long>(r.right) + state.dx, s),
-              Scaled(static_cast<long long>(r.bottom) + state.dy, s)};
-}
+RECT Painter::ToDevice(const RECT& r) const { return ScaleRect(r, state_.scale); }
 
 void Painter::FillRect(const RECT& rect, std::uint32_t argb) {
   const RECT area = Intersect(ToDevice(rect), state_.clip);
@@ -159,8 +146,8 @@ void Painter::DrawText(FontEngine& fonts, const RECT& rect, const FontSpec& font
   if (state_.scale != 1) {
     // Laid out anew in bitmap pixels with the larger font, so that glyphs are rendered at that size.
     Save();
-    state_ = State{0, 0, state_.clip, 1};
-    DrawText(fonts, ToDeviceOf(saved_.back(), rect), ScaledFont(font, saved_.back().scale), utf8, argb, format);
+    state_ = State{state_.clip, 1};
+    DrawText(fonts, ScaleRect(rect, saved_.back().scale), ScaledFont(font, saved_.back().scale), utf8, argb, format);
     Restore();
     return;
   }
@@ -208,8 +195,8 @@ void Painter::DrawLine(FontEngine& fonts, const FontSpec& font, std::u32string_v
   const RECT& clip = state_.clip;
   for (char32_t c : line) {
     const GlyphImage& glyph = fonts.Glyph(font, c);
-    const int gx = x + glyph.left + state_.dx;
-    const int gy = baseline - glyph.top + state_.dy;
+    const int gx = x + glyph.left;
+    const int gy = baseline - glyph.top;
     const int x0 = std::max(gx, clip.left), x1 = std::min(gx + glyph.width, clip.right);
     const int y0 = std::max(gy, clip.top), y1 = std::min(gy + glyph.rows, clip.bottom);
     for (int y = y0; y < y1; ++y) {

@@ -1,7 +1,6 @@
 #pragma once
-// Draws into a Bitmap. A small state stack holds the clip rectangle and the translation; every
-// coordinate given to a drawing call is in the current (translated) coordinates, and nothing is
-// ever drawn outside the current clip. Colours are straight ARGB (0xAARRGGBB).
+// Draws into a Bitmap. A small state stack holds the clip rectangle; nothing is ever drawn outside
+// the current clip. Colours are straight ARGB (0xAARRGGBB).
 //
 // A painter made with a scale draws every coordinate unit as that many pixels of the bitmap: text in
 // fonts that many times larger, images from the pictures drawn for that scale when there are some
@@ -37,7 +36,6 @@ class Painter {
   void Save();
   // Returns to the state of the matching Save(); without one, nothing happens.
   void Restore();
-  void Translate(int dx, int dy);
   // Narrows the clip to its intersection with `rect`.
   void ClipTo(const RECT& rect);
   RECT ClipRect() const;
@@ -55,14 +53,11 @@ class Painter {
 
  private:
   struct State {
-    int dx = 0;
-    int dy = 0;
     RECT clip;  // in bitmap coordinates
     int scale = 1;
   };
 
   RECT ToDevice(const RECT& r) const;
-  static RECT ToDeviceOf(const State& state, const RECT& r);
   void DrawScaled(const Bitmap& image, const RECT& dest, const RECT& source);
   void DrawLine(FontEngine& fonts, const FontSpec& font, std::u32string_view line, int x, int baseline,
                 std::uint32_t argb);
