@@ -20,7 +20,8 @@
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/resource/resource_package.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
+#include "toolkit/window/test_drivers.h"
 #include "ui/skin_package.h"
 #include "ui/window_base.h"
 
@@ -35,20 +36,20 @@ class UpdateWindow : public ui::CWindowBase {
 __attribute__((noinline)) UpdateWindow* FirstFrame() {
   auto* window = new UpdateWindow;
   window->Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
-  window->m_pm.FindControl("edt_content")->SetText("1. 全新的下载引擎\n2. 修复了启动失败的问题");
-  static_cast<toolkit::CProgressUI*>(window->m_pm.FindControl("prog_Update"))->SetValue(40);
+  window->GetPaintManager().FindControl("edt_content")->SetText("1. 全新的下载引擎\n2. 修复了启动失败的问题");
+  static_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(40);
   const toolkit::Bitmap frame = window->RenderFrame();
   if (frame.empty()) std::abort();
   return window;
 }
 
 __attribute__((noinline)) void Repaint(UpdateWindow* window, int value) {
-  static_cast<toolkit::CProgressUI*>(window->m_pm.FindControl("prog_Update"))->SetValue(value);
+  static_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(value);
   if (window->RenderFrame().empty()) std::abort();
 }
 
 __attribute__((noinline)) void ScrollStep(UpdateWindow* window) {
-  window->PressKey(VK_DOWN);
+  toolkit::PressKey(*window, VK_DOWN);
   if (window->RenderFrame().empty()) std::abort();
 }
 
@@ -79,12 +80,12 @@ Figures Measure(int runs) {
   window->Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
   std::string notes;
   for (int i = 1; i <= 14; ++i) notes += std::to_string(i) + ". 改进了下载和安装的稳定性，修复了若干问题\n";
-  auto* edit = static_cast<toolkit::CRichEditUI*>(window->m_pm.FindControl("edt_content"));
+  auto* edit = static_cast<toolkit::CRichEditUI*>(window->GetPaintManager().FindControl("edt_content"));
   edit->SetText(notes);
   edit->SetFocus();
   window->RenderFrame();
   for (int i = 0; i < runs; ++i) {
-    if (edit->GetScrollPos() == edit->GetVerticalScrollBar()->GetScrollRange()) window->PressKey(VK_HOME);
+    if (edit->GetScrollPos() == edit->GetVerticalScrollBar()->GetScrollRange()) toolkit::PressKey(*window, VK_HOME);
     const auto start = std::chrono::steady_clock::now();
     ScrollStep(window);
     scroll.push_back(Millis(std::chrono::steady_clock::now() - start));

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "bench_support.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 namespace {
 

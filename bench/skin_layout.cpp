@@ -10,11 +10,11 @@
 #include <cstdlib>
 
 #include "bench_support.h"
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 #include "toolkit/markup/xml_reader.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/resource/resource_package.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 #include "ui/skin_package.h"
 
 namespace {

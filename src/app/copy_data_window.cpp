@@ -1,6 +1,6 @@
 #include "app/copy_data_window.h"
 
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 namespace app {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/copy_data.h"
-#include "toolkit/loop_fd_watcher.h"
-#include "toolkit/win_types.h"
+#include "toolkit/loop/loop_fd_watcher.h"
+#include "toolkit/loop/win_types.h"
 
 namespace app {
 

@@ -21,9 +21,9 @@
 #include "platform/copy_data.h"
 #include "platform/diagnostics.h"
 #include "platform/instance_lock.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 #include "toolkit/resource/resource_package.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 #include "ui/skin_package.h"
 
 namespace {

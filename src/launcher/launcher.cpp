@@ -8,7 +8,7 @@
 #include "launcher/release_note.h"
 #include "launcher/run_request.h"
 #include "launcher/window_job.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 
 namespace launcher {
 namespace {
@@ -42,9 +42,9 @@ CLauncher::~CLauncher() {
 }
 
 void CLauncher::InitWindow() {
-  status_ = FindAs<toolkit::CLabelUI>(m_pm, "Lab_Content");
-  progress_ = FindAs<toolkit::CProgressUI>(m_pm, "prog_Update");
-  notes_ = FindAs<toolkit::CRichEditUI>(m_pm, "edt_content");
+  status_ = FindAs<toolkit::CLabelUI>(GetPaintManager(), "Lab_Content");
+  progress_ = FindAs<toolkit::CProgressUI>(GetPaintManager(), "prog_Update");
+  notes_ = FindAs<toolkit::CRichEditUI>(GetPaintManager(), "edt_content");
 
   if (ResumeCachedUpdate()) {
     updating_ = true;
@@ -59,7 +59,7 @@ void CLauncher::InitWindow() {
 void CLauncher::PrepareShow() {
   std::string note = ShownReleaseNote(version_);
   if (notes_ != nullptr) notes_->SetText(note);
-  if (toolkit::CControlUI* detail = m_pm.FindControl("lay_detail")) detail->SetVisible(!note.empty());
+  if (toolkit::CControlUI* detail = GetPaintManager().FindControl("lay_detail")) detail->SetVisible(!note.empty());
   RECT rc;
   if (GetWindowRect(rc))
     SetWindowPos(0, 0, 0, rc.Width(), WindowHeightFor(note), SWP_NOMOVE | SWP_NOZORDER |

@@ -10,8 +10,8 @@
 #include "launcher/window_job.h"
 #include "platform/diagnostics.h"
 #include "stats/statistics_report.h"
-#include "toolkit/message_loop.h"
-#include "toolkit/text_table.h"
+#include "toolkit/loop/message_loop.h"
+#include "toolkit/resource/text_table.h"
 #include "ui/message_box.h"
 
 namespace launcher {

@@ -9,7 +9,7 @@
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
 #include "net/version_check.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 namespace launcher {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "net/streaming_digests.h"
 #include "net/version_info.h"
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 namespace launcher {
 

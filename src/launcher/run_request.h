@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 namespace launcher {
 

@@ -20,8 +20,8 @@
 #include "net/version_check.h"
 #include "platform/private_file.h"
 #include "platform/worker_thread.h"
-#include "toolkit/message_loop.h"
-#include "toolkit/text_table.h"
+#include "toolkit/loop/message_loop.h"
+#include "toolkit/resource/text_table.h"
 #include "ui/message_box.h"
 
 namespace launcher {

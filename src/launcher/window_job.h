@@ -10,8 +10,8 @@
 #include <functional>
 #include <utility>
 
-#include "toolkit/message_loop.h"
-#include "toolkit/win_types.h"
+#include "toolkit/loop/message_loop.h"
+#include "toolkit/loop/win_types.h"
 
 namespace launcher {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "launcher/launcher_messages.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 namespace launcher {
 

@@ -3,7 +3,7 @@
 // progress reader never touches the launcher object and stops once the window is gone.
 
 #include "install/installer_progress.h"
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 namespace launcher {
 

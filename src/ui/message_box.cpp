@@ -56,14 +56,14 @@ MessageBoxW* MessageBoxW::CreateBox(HWND owner, std::string_view text, std::opti
 }
 
 void MessageBoxW::InitWindow() {
-  caption_ = dynamic_cast<toolkit::CLabelUI*>(m_pm.FindControl("labCaption"));
-  content_ = dynamic_cast<toolkit::CContainerUI*>(m_pm.FindControl("HLayoutContent"));
-  first_ = dynamic_cast<toolkit::CButtonUI*>(m_pm.FindControl("Button1"));
-  second_ = dynamic_cast<toolkit::CButtonUI*>(m_pm.FindControl("Button2"));
-  button_row_ = dynamic_cast<toolkit::CContainerUI*>(m_pm.FindControl("HLayoutBtn"));
-  close_button_ = dynamic_cast<toolkit::CButtonUI*>(m_pm.FindControl("btnClose"));
-  head_ = dynamic_cast<toolkit::CContainerUI*>(m_pm.FindControl("hl_Head"));
-  message_ = dynamic_cast<toolkit::CTextUI*>(m_pm.FindControl("Lab_Content"));
+  caption_ = dynamic_cast<toolkit::CLabelUI*>(GetPaintManager().FindControl("labCaption"));
+  content_ = dynamic_cast<toolkit::CContainerUI*>(GetPaintManager().FindControl("HLayoutContent"));
+  first_ = dynamic_cast<toolkit::CButtonUI*>(GetPaintManager().FindControl("Button1"));
+  second_ = dynamic_cast<toolkit::CButtonUI*>(GetPaintManager().FindControl("Button2"));
+  button_row_ = dynamic_cast<toolkit::CContainerUI*>(GetPaintManager().FindControl("HLayoutBtn"));
+  close_button_ = dynamic_cast<toolkit::CButtonUI*>(GetPaintManager().FindControl("btnClose"));
+  head_ = dynamic_cast<toolkit::CContainerUI*>(GetPaintManager().FindControl("hl_Head"));
+  message_ = dynamic_cast<toolkit::CTextUI*>(GetPaintManager().FindControl("Lab_Content"));
 }
 
 void MessageBoxW::Setup(std::string_view text, std::string_view caption, int kind) {

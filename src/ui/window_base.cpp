@@ -50,15 +50,15 @@ LRESULT CWindowBase::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& 
   const bool was_zoomed = IsZoomed();
   const LRESULT result = CWindowWnd::HandleMessage(msg, wparam, lparam);
   if (IsZoomed() != was_zoomed) {
-    ShowControl(m_pm, "btnSysMax", !IsZoomed());
-    ShowControl(m_pm, "btnSysRestore", IsZoomed());
+    ShowControl(GetPaintManager(), "btnSysMax", !IsZoomed());
+    ShowControl(GetPaintManager(), "btnSysRestore", IsZoomed());
   }
   return result;
 }
 
 LRESULT CWindowBase::OnCreate(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
-  m_pm.SetDefaultFontColor(0xFF444444);
-  m_pm.SetDefaultFont(toolkit::FontSpec{"微软雅黑", 12, false, false, false});
+  GetPaintManager().SetDefaultFontColor(0xFF444444);
+  GetPaintManager().SetDefaultFont(toolkit::FontSpec{"微软雅黑", 12, false, false, false});
   SetIconFromImage(kWindowIconImage);
   return WindowImplBase::OnCreate(msg, wparam, lparam, handled);
 }

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "toolkit/window_impl_base.h"
+#include "toolkit/window/window_impl_base.h"
 
 namespace ui {
 

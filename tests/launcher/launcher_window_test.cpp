@@ -16,9 +16,9 @@
 #include "launcher/launcher_messages.h"
 #include "launcher_sandbox.h"
 #include "toolkit/controls/progress.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 #include "toolkit/resource/resource_package.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 #include "ui/skin_package.h"
 
 namespace {
@@ -71,7 +71,7 @@ class LauncherWindowTest : public ::testing::Test {
     return met;
   }
 
-  std::string Status() { return launcher_->m_pm.FindControl("Lab_Content")->GetText(); }
+  std::string Status() { return launcher_->GetPaintManager().FindControl("Lab_Content")->GetText(); }
 
   // The failure's status text is shown and reported once; nothing else happens: the window stays
   // open, and neither the installer nor the client is started.
@@ -106,7 +106,7 @@ class LauncherWindowTest : public ::testing::Test {
   }
 
   int Progress() {
-    return static_cast<toolkit::CProgressUI*>(launcher_->m_pm.FindControl("prog_Update"))->GetValue();
+    return static_cast<toolkit::CProgressUI*>(launcher_->GetPaintManager().FindControl("prog_Update"))->GetValue();
   }
 
   void TearDown() override {

@@ -11,7 +11,7 @@
 #include "launcher_sandbox.h"
 #include "support/child_process.h"
 #include "support/private_x_server.h"
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/resource/resource_package.h"
 #include "ui/skin_package.h"

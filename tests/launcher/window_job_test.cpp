@@ -12,7 +12,7 @@
 
 #include "platform/event.h"
 #include "support/test_support.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 namespace {
 

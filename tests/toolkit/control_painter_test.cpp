@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/require.h"
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 #include "toolkit/paint/paint_rules.h"
 #include "toolkit/render/png_codec.h"
 

@@ -9,7 +9,7 @@
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/controls/text.h"
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 
 namespace toolkit {
 namespace {
@@ -133,18 +133,18 @@ TEST_F(ControlTreeTest, TextAttributesFollowTheirWordRules) {
       <Label name="lab_padding" textpadding="40,0" endellipsis="true" textcolor="nonsense"/>
     </VerticalLayout></Window>)"), nullptr);
   const TextStyle& btn = Find<CButtonUI>("btn_center")->GetTextStyle();
-  EXPECT_EQ(btn.halign, TextHAlign::Center);
-  EXPECT_EQ(btn.valign, TextVAlign::VCenter);
+  EXPECT_EQ(btn.halign, HAlign::kCenter);
+  EXPECT_EQ(btn.valign, VAlign::kCenter);
   EXPECT_TRUE(btn.single_line);
   EXPECT_EQ(Find<CLabelUI>("lab_center")->GetTextStyle(), TextStyle{});
   const TextStyle& txt = Find<CTextUI>("txt_default")->GetTextStyle();
   EXPECT_FALSE(txt.single_line);
-  EXPECT_EQ(txt.valign, TextVAlign::Top);
+  EXPECT_EQ(txt.valign, VAlign::kTop);
   EXPECT_EQ(txt.padding, (RECT{2, 0, 2, 0}));
   EXPECT_TRUE(Find<CTextUI>("txt_top")->GetTextStyle().single_line);
   const TextStyle& words = Find<CLabelUI>("lab_words")->GetTextStyle();
-  EXPECT_EQ(words.halign, TextHAlign::Right);   // searched left, center, right: the last found wins
-  EXPECT_EQ(words.valign, TextVAlign::Bottom);  // searched top, vcenter, bottom
+  EXPECT_EQ(words.halign, HAlign::kRight);   // searched left, center, right: the last found wins
+  EXPECT_EQ(words.valign, VAlign::kBottom);  // searched top, vcenter, bottom
   const TextStyle& pad = Find<CLabelUI>("lab_padding")->GetTextStyle();
   EXPECT_EQ(pad.padding, (RECT{40, 0, 0, 0}));
   EXPECT_TRUE(pad.end_ellipsis);

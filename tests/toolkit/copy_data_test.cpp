@@ -19,8 +19,8 @@
 
 #include "platform/copy_data_frame.h"
 #include "support/test_support.h"
-#include "toolkit/loop_fd_watcher.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/loop_fd_watcher.h"
+#include "toolkit/loop/message_loop.h"
 
 namespace platform {
 namespace {

@@ -90,7 +90,7 @@ TEST(DisplayScaleTest, PainterTakesThePictureForItsScaleAndElseStretches) {
   });
 
   // The second state (source 2,0,4,2) over a 2 x 2 control at (1, 1): 4 x 4 pixels from (2, 2).
-  const ImageParams blue_state{"s.png", {}, {2, 0, 4, 2}, {}, 0, false};
+  const ImageSpec blue_state{"s.png", {}, {2, 0, 4, 2}, {}, 0, false};
   Bitmap frame(8, 8, kBlack);
   Painter(frame, 2).DrawImage(with_2x, RECT{1, 1, 3, 3}, blue_state);
   for (int y = 0; y < 8; ++y)

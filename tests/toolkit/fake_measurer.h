@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "toolkit/text_measure.h"
+#include "toolkit/layout/text_measure.h"
 
 namespace test_text {
 

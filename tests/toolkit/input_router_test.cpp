@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 #include "toolkit/window/control_search.h"
 
 namespace toolkit {

@@ -5,7 +5,7 @@
 #include "fake_measurer.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/rich_edit.h"
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 
 namespace toolkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

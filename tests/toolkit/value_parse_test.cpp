@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/layout/image_spec.h"
+#include "toolkit/render/image_spec.h"
 
 namespace toolkit {
 namespace {

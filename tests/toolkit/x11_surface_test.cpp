@@ -17,7 +17,7 @@
 
 #include "support/child_process.h"
 #include "support/private_x_server.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 extern char** environ;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/window/test_drivers.h"
 #include "ui_fixture.h"
 
 namespace ui {
@@ -21,7 +22,7 @@ class MessageBoxTest : public ::testing::Test {
   }
   // The n-th button of the button row (the layout's two, then the copies).
   static toolkit::CControlUI* RowButton(int index) {
-    auto* row = dynamic_cast<toolkit::CContainerUI*>(Box()->m_pm.FindControl("HLayoutBtn"));
+    auto* row = dynamic_cast<toolkit::CContainerUI*>(Box()->GetPaintManager().FindControl("HLayoutBtn"));
     return row ? row->GetItemAt(index) : nullptr;
   }
   static POINT CentreOf(const toolkit::CControlUI* control) {
@@ -40,7 +41,7 @@ class MessageBoxTest : public ::testing::Test {
     return result;
   }
   int ClickRowButton(int kind, int index) {
-    return Run(kind, [index] { Box()->ClickAt(CentreOf(RowButton(index))); });
+    return Run(kind, [index] { toolkit::ClickAt(*Box(), CentreOf(RowButton(index))); });
   }
 };
 
@@ -66,21 +67,21 @@ TEST_F(MessageBoxTest, EveryButtonOfEveryKindReturnsItsCode) {
 TEST_F(MessageBoxTest, CloseButtonCodeByKind) {
   const int expected[] = {/*kind 0: ignored, see below*/ -1, kMsgConfirm, kMsgCancel, kMsgCancel, kMsgNo, kMsgCancel, 0};
   for (int kind = 1; kind <= 6; ++kind)
-    EXPECT_EQ(Run(kind, [] { EXPECT_TRUE(Box()->ClickControl("btnClose")); }), expected[kind]) << kind;
+    EXPECT_EQ(Run(kind, [] { EXPECT_TRUE(toolkit::ClickControl(*Box(), "btnClose")); }), expected[kind]) << kind;
 }
 
 TEST_F(MessageBoxTest, KindZeroCloseButtonDoesNothing) {
   StepRunner steps;
   steps.Add([] {});
   steps.Add([] {
-    toolkit::CControlUI* close = Box()->m_pm.FindControl("btnClose");
+    toolkit::CControlUI* close = Box()->GetPaintManager().FindControl("btnClose");
     EXPECT_FALSE(close->IsEnabled());
     EXPECT_FALSE(close->IsMouseEnabled());
-    Box()->ClickControl("btnClose");
+    toolkit::ClickControl(*Box(), "btnClose");
   });
   steps.Add([] {
     ASSERT_NE(Box(), nullptr) << "the close button closed the box";
-    Box()->ClickAt(CentreOf(RowButton(3)));
+    toolkit::ClickAt(*Box(), CentreOf(RowButton(3)));
   });
   steps.Start();
   EXPECT_EQ(ShowMessageBox(0, "消息", "标题", 0), kMsgIgnore);
@@ -135,8 +136,8 @@ TEST_F(MessageBoxTest, ButtonPlacesCaptionTextAndTopmost) {
         EXPECT_EQ(button->GetFixedXY().cy, 10);
       }
       EXPECT_EQ(RowButton(1)->IsVisible(), c.kind == 4);
-      EXPECT_EQ(box->m_pm.FindControl("labCaption")->GetText(), "标题");
-      EXPECT_EQ(box->m_pm.FindControl("Lab_Content")->GetText(), "消息");
+      EXPECT_EQ(box->GetPaintManager().FindControl("labCaption")->GetText(), "标题");
+      EXPECT_EQ(box->GetPaintManager().FindControl("Lab_Content")->GetText(), "消息");
       EXPECT_EQ(box->GetTitle(), "标题");
       box->Close(0);
     });
@@ -152,7 +153,7 @@ TEST_F(MessageBoxTest, ButtonPlacesCaptionTextAndTopmost) {
 TEST_F(MessageBoxTest, NullCaptionShowsEmpty) {
   StepRunner steps;
   steps.Add([] {
-    EXPECT_EQ(Box()->m_pm.FindControl("labCaption")->GetText(), "");
+    EXPECT_EQ(Box()->GetPaintManager().FindControl("labCaption")->GetText(), "");
     Box()->Close(3);
   });
   steps.Start();
@@ -172,7 +173,7 @@ TEST_F(MessageBoxTest, OwnerIsDisabledWhileTheBoxRunsAndTakesNoInput) {
   StepRunner steps;
   steps.Add([owner] {
     EXPECT_FALSE(owner->IsWindowEnabled());
-    owner->ClickControl("btnSysClose");  // would close the owner if it took input
+    toolkit::ClickControl(*owner, "btnSysClose");  // would close the owner if it took input
   });
   steps.Add([owner_hwnd] {
     EXPECT_TRUE(toolkit::IsWindow(owner_hwnd));
@@ -181,7 +182,7 @@ TEST_F(MessageBoxTest, OwnerIsDisabledWhileTheBoxRunsAndTakesNoInput) {
     Box()->GetWindowRect(box_rc);
     // Centred on the owner.
     EXPECT_EQ(box_rc.left - owner_rc.left, (680 - 450) / 2);
-    Box()->ClickControl("Button1");
+    toolkit::ClickControl(*Box(), "Button1");
   });
   steps.Start();
   EXPECT_EQ(ShowMessageBox(owner_hwnd, "消息", "标题", 1), kMsgConfirm);

@@ -8,8 +8,8 @@
 
 #include "toolkit/markup/xml_reader.h"
 #include "toolkit/resource/resource_package.h"
+#include "toolkit/resource/text_table.h"
 #include "toolkit/resource/zip_archive.h"
-#include "toolkit/text_table.h"
 
 namespace ui {
 namespace {

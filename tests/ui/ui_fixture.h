@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 #include "toolkit/resource/resource_package.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 #include "ui/skin_package.h"
 #include "ui/window_base.h"
 

@@ -7,6 +7,7 @@
 
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/container.h"
+#include "toolkit/window/test_drivers.h"
 #include "ui_fixture.h"
 
 namespace ui {
@@ -79,10 +80,10 @@ TEST_F(WindowBaseTest, CreationBuildsTheLayoutAndAppliesDefaults) {
   ASSERT_TRUE(window_->GetWindowRect(rc));
   EXPECT_EQ(rc.Width(), 680);
   EXPECT_EQ(rc.Height(), 340);
-  EXPECT_NE(window_->m_pm.FindControl("prog_Update"), nullptr);
-  EXPECT_EQ(window_->m_pm.GetDefaultFontColor(), 0xFF444444u);
+  EXPECT_NE(window_->GetPaintManager().FindControl("prog_Update"), nullptr);
+  EXPECT_EQ(window_->GetPaintManager().GetDefaultFontColor(), 0xFF444444u);
   // Font.xml's default font replaces the window base's.
-  EXPECT_EQ(window_->m_pm.GetDefaultFontInfo().size, 14);
+  EXPECT_EQ(window_->GetPaintManager().GetDefaultFontInfo().size, 14);
   EXPECT_EQ(window_->GetTitle(), "更新");
 }
 
@@ -114,7 +115,7 @@ TEST_F(WindowBaseTest, CaptionButtonsCloseWithTheirResults) {
   // The close button of the layout, clicked through the input path.
   TearDown();
   SetUp();
-  EXPECT_EQ(RunModal([&] { EXPECT_TRUE(window_->ClickControl("btnSysClose")); }), 0u);
+  EXPECT_EQ(RunModal([&] { EXPECT_TRUE(toolkit::ClickControl(*window_, "btnSysClose")); }), 0u);
   // Unknown names do nothing; Close gives its result.
   TearDown();
   SetUp();
@@ -136,14 +137,14 @@ TEST_F(WindowBaseTest, ClosingDestroysAndDeletesTheWindow) {
 }
 
 TEST_F(WindowBaseTest, MaximiseAndRestoreSwapTheCaptionButtons) {
-  auto* root = dynamic_cast<toolkit::CContainerUI*>(window_->m_pm.GetRoot());
+  auto* root = dynamic_cast<toolkit::CContainerUI*>(window_->GetPaintManager().GetRoot());
   for (const char* name : {"btnSysMax", "btnSysRestore"}) {
     auto button = std::make_unique<toolkit::CButtonUI>();
     button->SetName(name);
     root->Add(std::move(button));
   }
-  toolkit::CControlUI* max = window_->m_pm.FindControl("btnSysMax");
-  toolkit::CControlUI* restore = window_->m_pm.FindControl("btnSysRestore");
+  toolkit::CControlUI* max = window_->GetPaintManager().FindControl("btnSysMax");
+  toolkit::CControlUI* restore = window_->GetPaintManager().FindControl("btnSysRestore");
   RECT before;
   window_->GetWindowRect(before);
 
@@ -188,7 +189,7 @@ TEST_F(WindowBaseTest, HeightChangeRelaysTheTreeOut) {
   EXPECT_EQ(now.Height(), 180);
   const toolkit::Bitmap frame = window_->RenderFrame();
   EXPECT_EQ(frame.height(), 180);
-  EXPECT_EQ(window_->m_pm.GetRoot()->GetPos().bottom, 180);
+  EXPECT_EQ(window_->GetPaintManager().GetRoot()->GetPos().bottom, 180);
 }
 
 TEST_F(WindowBaseTest, CaptionDragMovesTheWindowButNotFromAButton) {
@@ -204,10 +205,10 @@ TEST_F(WindowBaseTest, CaptionDragMovesTheWindowButNotFromAButton) {
   EXPECT_EQ(moved.top - start.top, 20);
 
   // Pressing the close button (inside the caption area) does not drag; it presses the button.
-  const RECT close = window_->m_pm.FindControl("btnSysClose")->GetPos();
+  const RECT close = window_->GetPaintManager().FindControl("btnSysClose")->GetPos();
   const LPARAM on_close = MakePointParam(close.left + 5, close.top + 5);
   window_->SendMessage(WM_LBUTTONDOWN, 0, on_close);
-  EXPECT_TRUE(window_->m_pm.FindControl("btnSysClose")->GetState() & toolkit::UISTATE_PUSHED);
+  EXPECT_TRUE(window_->GetPaintManager().FindControl("btnSysClose")->GetState() & toolkit::UISTATE_PUSHED);
   window_->SendMessage(WM_MOUSEMOVE, 0, MakePointParam(300, 300));
   RECT still;
   window_->GetWindowRect(still);

@@ -5,10 +5,10 @@
 
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/label.h"
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/resource/resource_package.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 #include "ui/skin_package.h"
 
 namespace ui {

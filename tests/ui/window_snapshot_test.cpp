@@ -11,6 +11,7 @@
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/render/png_codec.h"
 #include "support/test_support.h"
+#include "toolkit/window/test_drivers.h"
 #include "ui/message_box.h"
 #include "ui_fixture.h"
 
@@ -57,12 +58,12 @@ class WindowSnapshotTest : public ::testing::Test {
   LauncherLikeWindow* Launcher(const std::string& notes, int progress) {
     auto* window = new LauncherLikeWindow;
     window->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
-    window->m_pm.FindControl("edt_content")->SetText(notes);
-    window->m_pm.FindControl("lay_detail")->SetVisible(!notes.empty());
+    window->GetPaintManager().FindControl("edt_content")->SetText(notes);
+    window->GetPaintManager().FindControl("lay_detail")->SetVisible(!notes.empty());
     RECT rc;
     window->GetWindowRect(rc);
     window->SetWindowPos(0, 0, 0, rc.Width(), notes.empty() ? 180 : 340, SWP_NOMOVE | SWP_NOZORDER);
-    dynamic_cast<toolkit::CProgressUI*>(window->m_pm.FindControl("prog_Update"))->SetValue(progress);
+    dynamic_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(progress);
     return window;
   }
 };
@@ -76,7 +77,7 @@ TEST_F(WindowSnapshotTest, LauncherWithReleaseNotes) {
   EXPECT_EQ(At(frame, 340, 170).a, 255) << "the panel is opaque";
 
   // The filled share: 40 % of the bar is orange, the rest is track.
-  const RECT bar = window->m_pm.FindControl("prog_Update")->GetPos();
+  const RECT bar = window->GetPaintManager().FindControl("prog_Update")->GetPos();
   const int mid = (bar.top + bar.bottom) / 2;
   const int edge = bar.left + bar.Width() * 40 / 100;
   EXPECT_TRUE(IsOrange(At(frame, bar.left + 25, mid)));
@@ -85,9 +86,9 @@ TEST_F(WindowSnapshotTest, LauncherWithReleaseNotes) {
   EXPECT_FALSE(IsOrange(At(frame, bar.right - 25, mid)));
 
   // Ink in the status line right of its icon, and in the release-note box.
-  const RECT status = window->m_pm.FindControl("Lab_Content")->GetPos();
+  const RECT status = window->GetPaintManager().FindControl("Lab_Content")->GetPos();
   EXPECT_GT(InkIn(frame, Inner(status, 40)), 20);
-  EXPECT_GT(InkIn(frame, window->m_pm.FindControl("edt_content")->GetPos()), 50);
+  EXPECT_GT(InkIn(frame, window->GetPaintManager().FindControl("edt_content")->GetPos()), 50);
   // The picture written to a file is the frame.
   test_support::TempFolder folder;
   ASSERT_TRUE(window->Snapshot(folder / "launcher.png"));
@@ -117,7 +118,7 @@ TEST_F(WindowSnapshotTest, LongReleaseNotesScrollToTheirEndByWheelKeysAndThumb) 
   LauncherLikeWindow* window = Launcher(LongNotes(), 0);
   window->ShowWindow(true);
   toolkit::Bitmap frame = window->RenderFrame();
-  auto* edit = dynamic_cast<toolkit::CRichEditUI*>(window->m_pm.FindControl("edt_content"));
+  auto* edit = dynamic_cast<toolkit::CRichEditUI*>(window->GetPaintManager().FindControl("edt_content"));
   const RECT bar = edit->GetVerticalScrollBar()->GetPos();
   const RECT text = edit->GetTextRect();
   ASSERT_TRUE(edit->GetVerticalScrollBar()->IsVisible());
@@ -131,8 +132,8 @@ TEST_F(WindowSnapshotTest, LongReleaseNotesScrollToTheirEndByWheelKeysAndThumb) 
   const POINT in_text{text.left + 20, text.top + 20};
   window->SendMessage(WM_MOUSEWHEEL, MakeWheelParam(-WHEEL_DELTA), MakePointParam(in_text.x, in_text.y));
   EXPECT_GT(edit->GetScrollPos(), 0);
-  window->ClickAt(in_text);
-  window->PressKey(VK_END);
+  toolkit::ClickAt(*window, in_text);
+  toolkit::PressKey(*window, VK_END);
   frame = window->RenderFrame();
   EXPECT_EQ(frame.At(x, bar.bottom - 5), normal) << "the thumb at the bottom";
   EXPECT_NE(frame.At(x, bar.top + 5), normal);
@@ -158,11 +159,11 @@ TEST_F(WindowSnapshotTest, LauncherWithoutNotesIsShortAndShowsNoDetail) {
   const toolkit::Bitmap frame = window->RenderFrame();
   ASSERT_EQ(frame.height(), 180);
   EXPECT_EQ(At(frame, 1, 178).a, 0) << "the margin runs along the new bottom";
-  const RECT bar = window->m_pm.FindControl("prog_Update")->GetPos();
+  const RECT bar = window->GetPaintManager().FindControl("prog_Update")->GetPos();
   EXPECT_LT(bar.bottom, 180);
   EXPECT_FALSE(IsOrange(At(frame, bar.left + 25, (bar.top + bar.bottom) / 2))) << "progress 0 shows no fill";
   // Between the status line and the bar, where the notes would be, only the white panel.
-  const RECT status = window->m_pm.FindControl("Lab_Content")->GetPos();
+  const RECT status = window->GetPaintManager().FindControl("Lab_Content")->GetPos();
   EXPECT_EQ(InkIn(frame, {40, status.bottom + 2, 640, bar.top - 2}), 0);
   window->DestroyWindow();
 }
@@ -185,9 +186,9 @@ TEST_F(WindowSnapshotTest, CloseButtonShowsItsHotPartUnderThePointer) {
   window->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
   window->ShowWindow(true);
   window->RenderFrame();  // lays the tree out
-  const RECT close = window->m_pm.FindControl("btnSysClose")->GetPos();
+  const RECT close = window->GetPaintManager().FindControl("btnSysClose")->GetPos();
   EXPECT_EQ(window->RenderFrame().At(close.left + px, close.top + py), states.At(px, py));
-  ASSERT_TRUE(window->HoverControl("btnSysClose"));
+  ASSERT_TRUE(toolkit::HoverControl(*window, "btnSysClose"));
   EXPECT_EQ(window->RenderFrame().At(close.left + px, close.top + py), states.At(px + 24, py));
   // Pressed: statecount 2 shows part 1 too.
   window->SendMessage(WM_LBUTTONDOWN, 0, MakePointParam(close.left + 12, close.top + 12));
@@ -207,11 +208,11 @@ TEST_F(WindowSnapshotTest, MessageBoxButtonsByKind) {
   EXPECT_TRUE(IsOrange(At(frame, 15 + 100 + 5, 165 + 10 + 16)));
   EXPECT_FALSE(IsOrange(At(frame, 15 + 230 + 5, 165 + 10 + 16)));
   EXPECT_EQ(frame.At(15 + 100 + 5, 165 + 10 + 16), yes.At(5, 16));
-  EXPECT_GT(InkIn(frame, Inner(box->m_pm.FindControl("Lab_Content")->GetPos(), 40)), 30);
+  EXPECT_GT(InkIn(frame, Inner(box->GetPaintManager().FindControl("Lab_Content")->GetPos(), 40)), 30);
   EXPECT_GT(InkIn(frame, {15 + 230, 175, 15 + 320, 207}), 10) << "the No button's text";
   // Hot: the second state picture.
   box->ShowWindow(true);
-  ASSERT_TRUE(box->HoverControl("Button1"));
+  ASSERT_TRUE(toolkit::HoverControl(*box, "Button1"));
   frame = box->RenderFrame();
   EXPECT_EQ(frame.At(15 + 100 + 5, 165 + 10 + 16), yes.At(90 + 5, 16));
   box->DestroyWindow();
@@ -244,7 +245,7 @@ int PartlyOpaque(const toolkit::Bitmap& frame, int y, int from, int to) {
 TEST_F(WindowSnapshotTest, AtScaleTwoTheBoxIsTwiceAsLargeWithTextAndEdgesDrawnForIt) {
   MessageBoxW* box = MessageBoxW::CreateBox(0, "检测到软件新版本，是否升级？", "Vantiko助手", 4);
   const toolkit::Bitmap one = box->RenderFrame();
-  const RECT text = Inner(box->m_pm.FindControl("Lab_Content")->GetPos(), 40);
+  const RECT text = Inner(box->GetPaintManager().FindControl("Lab_Content")->GetPos(), 40);
   box->DestroyWindow();
 
   test_support::ScopedEnv scale("GDK_SCALE", "2");
@@ -256,7 +257,7 @@ TEST_F(WindowSnapshotTest, AtScaleTwoTheBoxIsTwiceAsLargeWithTextAndEdgesDrawnFo
   const toolkit::Bitmap two = box->RenderFrame();
   ASSERT_EQ(two.width(), 900);
   ASSERT_EQ(two.height(), 500);
-  EXPECT_EQ(box->m_pm.FindControl("Lab_Content")->GetPos(), Inner(text, -40)) << "the same layout";
+  EXPECT_EQ(box->GetPaintManager().FindControl("Lab_Content")->GetPos(), Inner(text, -40)) << "the same layout";
 
   const int text_one = InkHeight(one, text);
   ASSERT_GT(text_one, 8);

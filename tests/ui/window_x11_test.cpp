@@ -21,7 +21,7 @@
 #include "support/require.h"
 #include "support/test_support.h"
 #include "toolkit/controls/rich_edit.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 #include "toolkit/x11/x11_connection.h"
 #include "ui_fixture.h"
 
@@ -92,7 +92,7 @@ class WindowX11Test : public ::testing::Test {
   LauncherLikeWindow* Show(const std::string& notes) {
     auto* window = new LauncherLikeWindow;
     window->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
-    window->m_pm.FindControl("edt_content")->SetText(notes);
+    window->GetPaintManager().FindControl("edt_content")->SetText(notes);
     window->CenterWindow();
     window->ShowWindow(true);
     window->SendMessage(WM_PAINT);
@@ -186,7 +186,7 @@ TEST_F(WindowX11Test, WithACompositingManagerTheWindowIsNotCut) {
 TEST_F(WindowX11Test, LongNotesAreReadToTheEndByWheelKeysAndThumb) {
   ScopedEnv scale("GDK_SCALE", "1");
   LauncherLikeWindow* window = Show(LongNotes());
-  auto* edit = dynamic_cast<toolkit::CRichEditUI*>(window->m_pm.FindControl("edt_content"));
+  auto* edit = dynamic_cast<toolkit::CRichEditUI*>(window->GetPaintManager().FindControl("edt_content"));
   toolkit::CScrollBarUI* bar = edit->GetVerticalScrollBar();
   ASSERT_TRUE(bar->IsVisible());
   const int end = bar->GetScrollRange();
@@ -229,7 +229,7 @@ TEST_F(WindowX11Test, AtScaleTwoTheWindowIsTwiceAsLargeAndTakesClicksWhereItIsDr
   EXPECT_EQ(ScreenAt(o.x + 680, o.y + 340), 0xFFFFFFu);
 
   // A click on the close button where it is drawn (its centre in pixels) closes the window.
-  const RECT close = window->m_pm.FindControl("btnSysClose")->GetPos();
+  const RECT close = window->GetPaintManager().FindControl("btnSysClose")->GetPos();
   const HWND hwnd = window->GetHWND();
   ClickAt({o.x + close.left + close.right, o.y + close.top + close.bottom});
   EXPECT_TRUE(PumpUntil([&] { return !toolkit::IsWindow(hwnd); }));

@@ -11,7 +11,7 @@
 
 #include "toolkit/controls/progress.h"
 #include "toolkit/resource/resource_package.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 #include "ui/message_box.h"
 #include "ui/skin_package.h"
 
@@ -25,9 +25,9 @@ class UpdateWindow : public ui::CWindowBase {
 UpdateWindow* CreateUpdateWindow(const std::string& notes) {
   auto* window = new UpdateWindow;
   window->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
-  window->m_pm.FindControl("edt_content")->SetText(notes);
-  window->m_pm.FindControl("lay_detail")->SetVisible(true);
-  static_cast<toolkit::CProgressUI*>(window->m_pm.FindControl("prog_Update"))->SetValue(40);
+  window->GetPaintManager().FindControl("edt_content")->SetText(notes);
+  window->GetPaintManager().FindControl("lay_detail")->SetVisible(true);
+  static_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(40);
   return window;
 }
 
@@ -50,7 +50,7 @@ bool WriteScrolledNotes(const std::string& path) {
   for (size_t i = 0; i < std::size(items); ++i) notes += std::to_string(i + 1) + ". " + items[i] + "\n";
   UpdateWindow* window = CreateUpdateWindow(notes);
   window->RenderFrame();  // lays the notes out
-  const RECT box = window->m_pm.FindControl("edt_content")->GetPos();
+  const RECT box = window->GetPaintManager().FindControl("edt_content")->GetPos();
   const LPARAM over = MakePointParam((box.left + box.right) / 2, (box.top + box.bottom) / 2);
   for (int notch = 0; notch < 2; ++notch) window->SendMessage(WM_MOUSEWHEEL, MakeWheelParam(-WHEEL_DELTA), over);
   const bool ok = window->Snapshot(path);

@@ -7,7 +7,7 @@
 
 namespace toolkit {
 
-CButtonUI::CButtonUI() { MutableTextStyle().halign = TextHAlign::Center; }
+CButtonUI::CButtonUI() { MutableTextStyle().halign = HAlign::kCenter; }
 
 void CButtonUI::SetAttribute(std::string_view name, std::string_view value) {
   static const AttributeTable<CButtonUI> table{

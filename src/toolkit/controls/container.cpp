@@ -4,8 +4,8 @@
 
 #include "toolkit/controls/attribute_table.h"
 #include "toolkit/layout/geometry.h"
+#include "toolkit/layout/paint_manager.h"
 #include "toolkit/layout/value_parse.h"
-#include "toolkit/paint_manager.h"
 
 namespace toolkit {
 

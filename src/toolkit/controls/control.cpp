@@ -4,9 +4,9 @@
 
 #include "toolkit/controls/attribute_table.h"
 #include "toolkit/layout/geometry.h"
+#include "toolkit/layout/paint_manager.h"
 #include "toolkit/layout/value_parse.h"
-#include "toolkit/paint_manager.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 
 namespace toolkit {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "toolkit/layout/image_spec.h"
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
+#include "toolkit/render/image_spec.h"
 
 namespace toolkit {
 

@@ -8,7 +8,7 @@
 namespace toolkit {
 
 CProgressUI::CProgressUI() {
-  MutableTextStyle().halign = TextHAlign::Center;
+  MutableTextStyle().halign = HAlign::kCenter;
   SetFixedHeight(12);
 }
 

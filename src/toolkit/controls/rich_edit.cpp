@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/layout/geometry.h"
-#include "toolkit/paint_manager.h"
+#include "toolkit/layout/paint_manager.h"
 
 namespace toolkit {
 namespace {
@@ -15,7 +15,7 @@ constexpr int kWheelLines = 3;
 
 CRichEditUI::CRichEditUI() {
   style_.single_line = false;
-  style_.valign = TextVAlign::Top;
+  style_.valign = VAlign::kTop;
 }
 
 void CRichEditUI::SetAttribute(std::string_view name, std::string_view value) {

@@ -5,7 +5,7 @@ namespace toolkit {
 CTextUI::CTextUI() {
   TextStyle& style = MutableTextStyle();
   style.single_line = false;
-  style.valign = TextVAlign::Top;
+  style.valign = VAlign::kTop;
   style.padding = {2, 0, 2, 0};
 }
 

@@ -8,14 +8,14 @@ namespace {
 
 void SetAlign(TextStyle& s, std::string_view v) {
   // Each word found replaces the one before, in this order.
-  if (Contains(v, "left")) s.halign = TextHAlign::Left;
-  if (Contains(v, "center")) s.halign = TextHAlign::Center;
-  if (Contains(v, "right")) s.halign = TextHAlign::Right;
+  if (Contains(v, "left")) s.halign = HAlign::kLeft;
+  if (Contains(v, "center")) s.halign = HAlign::kCenter;
+  if (Contains(v, "right")) s.halign = HAlign::kRight;
 }
 
 void SetVAlign(TextStyle& s, std::string_view v) {
-  const std::pair<std::string_view, TextVAlign> words[] = {
-      {"top", TextVAlign::Top}, {"vcenter", TextVAlign::VCenter}, {"bottom", TextVAlign::Bottom}};
+  const std::pair<std::string_view, VAlign> words[] = {
+      {"top", VAlign::kTop}, {"vcenter", VAlign::kCenter}, {"bottom", VAlign::kBottom}};
   for (const auto& [word, align] : words) {
     if (!Contains(v, word)) continue;
     s.valign = align;

@@ -5,20 +5,18 @@
 #include <cstdint>
 #include <string_view>
 
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
+#include "toolkit/render/alignment.h"
 
 namespace toolkit {
-
-enum class TextHAlign { Left, Center, Right };
-enum class TextVAlign { Top, VCenter, Bottom };
 
 struct TextStyle {
   int font = -1;                    // font id of the window; -1 or unknown: the default font
   std::uint32_t color = 0;          // ARGB; 0: the window's default text colour
   std::uint32_t disabled_color = 0; // ARGB; 0: the window's default disabled colour
   RECT padding;
-  TextHAlign halign = TextHAlign::Left;
-  TextVAlign valign = TextVAlign::VCenter;
+  HAlign halign = HAlign::kLeft;
+  VAlign valign = VAlign::kCenter;
   bool single_line = true;
   bool end_ellipsis = false;
   bool operator==(const TextStyle&) const = default;

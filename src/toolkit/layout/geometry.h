@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 namespace toolkit {
 

@@ -24,6 +24,23 @@ int TakeInt(std::string_view& text) {
   return value;
 }
 
+void SetKey(ImageSpec& spec, std::string_view key, std::string_view value) {
+  if (key == "file") {
+    spec.file = value;
+  } else if (key == "dest") {
+    spec.dest = ParseRect(value);
+  } else if (key == "source") {
+    spec.source = ParseRect(value);
+  } else if (key == "corner") {
+    spec.corner = ParseRect(value);
+  } else if (key == "mask") {
+    if (auto colour = ParseColor(value)) {
+      spec.mask = *colour;
+      spec.has_mask = true;
+    }
+  }
+}
+
 }  // namespace
 
 int ParseInt(std::string_view text) {
@@ -89,6 +106,25 @@ void ForEachListAttribute(std::string_view list,
     apply(name, list.substr(open + 1, close - open - 1));
     i = close + 1;
   }
+}
+
+ImageSpec ParseImageString(std::string_view text) {
+  ImageSpec spec;
+  if (!Contains(text, "='")) {
+    spec.file = text;
+    return spec;
+  }
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    size_t eq = text.find("='", i);
+    if (i >= text.size() || eq == text.npos) break;
+    size_t close = text.find('\'', eq + 2);
+    if (close == text.npos) break;
+    SetKey(spec, text.substr(i, eq - i), text.substr(eq + 2, close - eq - 2));
+    i = close + 1;
+  }
+  return spec;
 }
 
 }  // namespace toolkit

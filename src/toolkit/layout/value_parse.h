@@ -7,7 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
+#include "toolkit/render/image_spec.h"
 
 namespace toolkit {
 
@@ -21,6 +22,10 @@ SIZE ParseSize(std::string_view text);
 bool ParseBool(std::string_view text);
 // "#AARRGGBB" (the "#" optional). Nothing when no hexadecimal digit follows.
 std::optional<std::uint32_t> ParseColor(std::string_view text);
+
+// An image string: either a bare member name or key='value' pairs (file, dest, source, corner, mask);
+// unknown keys are ignored, and reading stops at the first pair that is not well formed.
+ImageSpec ParseImageString(std::string_view text);
 
 // Calls `apply(name, value)` for each name="value" pair of an attribute list, in order. Reading stops
 // at the first pair that is not well formed.

@@ -25,7 +25,7 @@ void ControlPainter::Paint(CControlUI& control) {
 }
 
 void ControlPainter::DrawImage(const ImageSpec& spec, const RECT& area) {
-  if (!spec.empty()) painter_.DrawImage(images_, area, ToImageParams(spec));
+  if (!spec.empty()) painter_.DrawImage(images_, area, spec);
 }
 
 void ControlPainter::DrawStateImage(const CButtonUI& button) {

@@ -9,7 +9,7 @@
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/controls/scroll_bar.h"
-#include "toolkit/paint_manager.h"
+#include "toolkit/layout/paint_manager.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/render/image_cache.h"
 #include "toolkit/render/painter.h"

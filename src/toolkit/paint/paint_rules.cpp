@@ -6,10 +6,6 @@
 
 namespace toolkit {
 
-ImageParams ToImageParams(const ImageSpec& spec) {
-  return ImageParams{spec.file, spec.dest, spec.source, spec.corner, spec.mask, spec.has_mask};
-}
-
 RECT StatePartSource(const ImageSpec& spec, int image_width, int image_height, int part, int count) {
   const RECT area = ResolveSource(spec.source, image_width, image_height);
   const RECT cut = StateImageSource(area.Width(), area.Height(), part, count);
@@ -18,16 +14,8 @@ RECT StatePartSource(const ImageSpec& spec, int image_width, int image_height, i
 
 TextFormat ToTextFormat(const TextStyle& style) {
   TextFormat format;
-  switch (style.halign) {
-    case TextHAlign::Left: format.halign = HAlign::kLeft; break;
-    case TextHAlign::Center: format.halign = HAlign::kCenter; break;
-    case TextHAlign::Right: format.halign = HAlign::kRight; break;
-  }
-  switch (style.valign) {
-    case TextVAlign::Top: format.valign = VAlign::kTop; break;
-    case TextVAlign::VCenter: format.valign = VAlign::kCenter; break;
-    case TextVAlign::Bottom: format.valign = VAlign::kBottom; break;
-  }
+  format.halign = style.halign;
+  format.valign = style.valign;
   format.single_line = style.single_line;
   format.end_ellipsis = style.end_ellipsis;
   return format;

@@ -5,14 +5,12 @@
 #include <cstdint>
 
 #include "toolkit/controls/text_style.h"
-#include "toolkit/layout/image_spec.h"
+#include "toolkit/loop/win_types.h"
 #include "toolkit/render/image_geometry.h"
+#include "toolkit/render/image_spec.h"
 #include "toolkit/render/painter.h"
-#include "toolkit/win_types.h"
 
 namespace toolkit {
-
-ImageParams ToImageParams(const ImageSpec& spec);
 
 // The part of a state image to draw: part `part` of `count` equal parts cut side by side from the
 // image's source area (the whole image when the reference names none).

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/layout/text_measure.h"
 #include "toolkit/render/text_layout.h"
-#include "toolkit/text_measure.h"
 
 namespace toolkit {
 

@@ -6,19 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 namespace toolkit {
-
-// An image reference as the layout gives it (already parsed). All-zero rectangles mean "absent".
-struct ImageParams {
-  std::string file;
-  RECT dest{};    // offsets from the control's top-left corner
-  RECT source{};  // part of the image
-  RECT corner{};  // nine-grid border widths: left, top, right, bottom
-  std::uint32_t mask = 0;  // colour drawn transparent when has_mask
-  bool has_mask = false;
-};
 
 bool IsEmptyRect(const RECT& r);
 RECT Intersect(const RECT& a, const RECT& b);

@@ -132,12 +132,12 @@ void Painter::DrawScaled(const Bitmap& image, const RECT& dest, const RECT& sour
   }
 }
 
-void Painter::DrawImage(ImageCache& images, const RECT& control, const ImageParams& params) {
-  if (params.file.empty()) return;
+void Painter::DrawImage(ImageCache& images, const RECT& control, const ImageSpec& image) {
+  if (image.empty()) return;
   const ScaledImage found =
-      images.GetForScale(params.file, params.has_mask ? std::optional(params.mask) : std::nullopt, state_.scale);
+      images.GetForScale(image.file, image.has_mask ? std::optional(image.mask) : std::nullopt, state_.scale);
   if (found.image == nullptr) return;
-  DrawBitmap(*found.image, ResolveDest(control, params.dest), params.source, params.corner, found.scale);
+  DrawBitmap(*found.image, ResolveDest(control, image.dest), image.source, image.corner, found.scale);
 }
 
 void Painter::DrawText(FontEngine& fonts, const RECT& rect, const FontSpec& font, std::string_view utf8,

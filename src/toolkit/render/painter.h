@@ -10,16 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/loop/win_types.h"
+#include "toolkit/render/alignment.h"
 #include "toolkit/render/bitmap.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/render/image_cache.h"
 #include "toolkit/render/image_geometry.h"
-#include "toolkit/win_types.h"
+#include "toolkit/render/image_spec.h"
 
 namespace toolkit {
-
-enum class HAlign { kLeft, kCenter, kRight };
-enum class VAlign { kTop, kCenter, kBottom };
 
 struct TextFormat {
   HAlign halign = HAlign::kLeft;
@@ -47,7 +46,7 @@ class Painter {
   void DrawBitmap(const Bitmap& image, const RECT& dest, const RECT& source, const RECT& corner = {},
                   int image_scale = 1);
   // An image reference of a control; a missing or undecodable image draws nothing.
-  void DrawImage(ImageCache& images, const RECT& control, const ImageParams& params);
+  void DrawImage(ImageCache& images, const RECT& control, const ImageSpec& image);
   void DrawText(FontEngine& fonts, const RECT& rect, const FontSpec& font, std::string_view utf8,
                 std::uint32_t argb, const TextFormat& format);
 

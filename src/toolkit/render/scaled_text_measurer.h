@@ -8,8 +8,8 @@
 #include <functional>
 #include <utility>
 
+#include "toolkit/layout/text_measure.h"
 #include "toolkit/render/font_engine.h"
-#include "toolkit/text_measure.h"
 
 namespace toolkit {
 

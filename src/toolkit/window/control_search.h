@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "toolkit/controls/control.h"
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 namespace toolkit {
 

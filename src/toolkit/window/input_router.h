@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "toolkit/controls/scroll_bar.h"
-#include "toolkit/paint_manager.h"
+#include "toolkit/layout/paint_manager.h"
 
 namespace toolkit {
 

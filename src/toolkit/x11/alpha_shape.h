@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "toolkit/loop/win_types.h"
 #include "toolkit/render/bitmap.h"
-#include "toolkit/win_types.h"
 
 namespace toolkit {
 

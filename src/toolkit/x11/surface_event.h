@@ -1,7 +1,7 @@
 #pragma once
 // Input and window-manager events of an on-screen surface, as plain values.
 
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 namespace toolkit {
 

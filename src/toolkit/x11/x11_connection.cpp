@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 #include "toolkit/x11/x11_surface.h"
 
 namespace toolkit {

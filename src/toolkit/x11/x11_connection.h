@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 // Xlib's own types, without its macros (None, Bool, Status, ...) in every includer.
 struct _XDisplay;

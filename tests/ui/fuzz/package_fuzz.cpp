@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 #include "toolkit/resource/resource_package.h"
+#include "toolkit/resource/text_table.h"
 #include "toolkit/resource/zip_archive.h"
-#include "toolkit/text_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   toolkit::ZipArchive archive(data, size);

@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 #include "toolkit/markup/xml_reader.h"
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 
 namespace {
 

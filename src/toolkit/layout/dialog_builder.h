@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "toolkit/controls/control.h"
+#include "toolkit/layout/paint_manager.h"
 #include "toolkit/markup/xml_node.h"
-#include "toolkit/paint_manager.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "toolkit/loop_state.h"
+#include "toolkit/loop/loop_state.h"
 
 namespace toolkit {
 namespace {

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 namespace toolkit::detail {
 

@@ -1,4 +1,4 @@
-#include "toolkit/window_wnd.h"
+#include "toolkit/window/window_wnd.h"
 
 #include <X11/Xlib.h>
 

@@ -21,9 +21,9 @@
 #include <string_view>
 
 #include "toolkit/controls/control.h"
-#include "toolkit/paint_manager.h"
+#include "toolkit/layout/paint_manager.h"
 #include "toolkit/render/bitmap.h"
-#include "toolkit/window_wnd.h"
+#include "toolkit/window/window_wnd.h"
 
 namespace toolkit {
 
@@ -60,18 +60,14 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
   // Writes RenderFrame() as a PNG file; false when it cannot be written.
   bool Snapshot(const std::string& png_path);
 
-  // Driving the window as a user would, through the same input path as the display: the pointer moves
-  // onto the control's centre, presses and releases the left button. False when the control is not
-  // found or not visible.
-  bool ClickControl(std::string_view name);
-  bool HoverControl(std::string_view name);
-  // The same at a client point.
-  void ClickAt(POINT pt);
-  void PressKey(WPARAM vk, bool shift = false);
+  // Lays the tree out at the window's size when it changed or the tree asks for it.
+  void LayOut();
 
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
-  CPaintManagerUI m_pm;
+  // The window's control tree and what its layout reads.
+  CPaintManagerUI& GetPaintManager() { return pm_; }
+  const CPaintManagerUI& GetPaintManager() const { return pm_; }
 
  protected:
   // The layout file of the window, read from the resource package.
@@ -90,18 +86,17 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
 
   void Invalidate() override;
   void OnSizeChanged() override;
-  bool IsLayered() const override { return m_pm.IsLayered(); }
+  bool IsLayered() const override { return pm_.IsLayered(); }
 
  private:
   void SendNotify(CControlUI* sender, std::string_view type);
   bool HandleInput(UINT msg, WPARAM wparam, LPARAM lparam);
-  // Lays the tree out at the window's size when it changed or the tree asks for it.
-  void LayOut();
   // LayOut, and the first time the "windowinit" notification.
   void PrepareFrame();
   void Paint();
   void Draw(Bitmap& frame);
 
+  CPaintManagerUI pm_;
   std::unique_ptr<InputRouter> input_;
   std::unique_ptr<ScaledTextMeasurer> measurer_;
   Bitmap frame_;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/copy_data.h"
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
 
 namespace toolkit {
 

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "toolkit/win_types.h"
+#include "toolkit/loop/win_types.h"
 
 namespace toolkit {
 

@@ -1,4 +1,4 @@
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 
 #include <map>
 #include <memory>

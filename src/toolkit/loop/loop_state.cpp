@@ -1,4 +1,4 @@
-#include "toolkit/loop_state.h"
+#include "toolkit/loop/loop_state.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

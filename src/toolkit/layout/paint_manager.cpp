@@ -1,4 +1,4 @@
-#include "toolkit/paint_manager.h"
+#include "toolkit/layout/paint_manager.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "toolkit/text_table.h"
+#include "toolkit/resource/text_table.h"
 
 #include <mutex>
 

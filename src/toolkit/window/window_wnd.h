@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/message_loop.h"
+#include "toolkit/loop/message_loop.h"
+#include "toolkit/loop/win_types.h"
 #include "toolkit/render/bitmap.h"
-#include "toolkit/win_types.h"
 
 // Window styles and placement flags, with their Win32 values. The toolkit keeps the style words as
 // given; a window is shown only through ShowWindow (WS_VISIBLE is not acted on).

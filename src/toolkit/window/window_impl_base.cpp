@@ -1,9 +1,9 @@
-#include "toolkit/window_impl_base.h"
+#include "toolkit/window/window_impl_base.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "toolkit/dialog_builder.h"
+#include "toolkit/layout/dialog_builder.h"
 #include "toolkit/paint/control_painter.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/render/image_cache.h"
@@ -29,8 +29,6 @@ ImageCache& ThreadImages() {
   return images;
 }
 
-POINT Centre(const RECT& rc) { return {rc.left + rc.Width() / 2, rc.top + rc.Height() / 2}; }
-
 }  // namespace
 
 FontEngine& SharedFontEngine() {
@@ -39,7 +37,7 @@ FontEngine& SharedFontEngine() {
 }
 
 WindowImplBase::WindowImplBase()
-    : input_(std::make_unique<InputRouter>(m_pm, [this](CControlUI* sender, std::string_view type) {
+    : input_(std::make_unique<InputRouter>(pm_, [this](CControlUI* sender, std::string_view type) {
         SendNotify(sender, type);
       })) {}
 
@@ -91,13 +89,13 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   handled = true;
   measurer_ = std::make_unique<ScaledTextMeasurer>(SharedFontEngine(), [this] { return GetScale(); });
-  m_pm.SetTextMeasurer(measurer_.get());
+  pm_.SetTextMeasurer(measurer_.get());
   const std::string file = GetSkinFile();
-  if (!CDialogBuilder().Create(file, m_pm)) {
+  if (!CDialogBuilder().Create(file, pm_)) {
     std::fprintf(stderr, "加载资源文件失败：%s\n", file.c_str());
     std::exit(1);
   }
-  const SIZE size = m_pm.GetInitSize();
+  const SIZE size = pm_.GetInitSize();
   if (size.cx > 0 && size.cy > 0) SetWindowPos(0, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
   InitWindow();
   return 0;
@@ -140,9 +138,9 @@ bool WindowImplBase::HandleInput(UINT msg, WPARAM wparam, LPARAM lparam) {
       changed = input_->MouseMove(pt);
       break;
     case WM_LBUTTONDOWN: {
-      const CControlUI* hit = FindControlAt(m_pm.GetRoot(), pt);
+      const CControlUI* hit = FindControlAt(pm_.GetRoot(), pt);
       // Controls that act on a press keep it inside the caption: buttons click, rich edits scroll.
-      if (InCaption(m_pm.GetCaptionRect(), laid_out_size_, pt) && !(hit && IsTabStop(*hit))) {
+      if (InCaption(pm_.GetCaptionRect(), laid_out_size_, pt) && !(hit && IsTabStop(*hit))) {
         dragging_ = true;
         drag_pointer_ = ScreenPoint(pt);
         RECT rc;
@@ -185,8 +183,8 @@ void WindowImplBase::LayOut() {
   RECT rc;
   if (!GetWindowRect(rc)) return;
   const SIZE size{rc.Width(), rc.Height()};
-  if (!m_pm.IsLayoutNeeded() && size == laid_out_size_) return;
-  m_pm.Layout(size);
+  if (!pm_.IsLayoutNeeded() && size == laid_out_size_) return;
+  pm_.Layout(size);
   laid_out_size_ = size;
 }
 
@@ -194,7 +192,7 @@ void WindowImplBase::PrepareFrame() {
   LayOut();
   if (init_notified_) return;
   init_notified_ = true;
-  SendNotify(m_pm.GetRoot(), "windowinit");
+  SendNotify(pm_.GetRoot(), "windowinit");
   LayOut();  // the handler may have changed the tree
 }
 
@@ -203,7 +201,7 @@ void WindowImplBase::Invalidate() {
   paint_pending_ = PostMessage(WM_PAINT);
 }
 
-void WindowImplBase::OnSizeChanged() { m_pm.NeedLayout(); }
+void WindowImplBase::OnSizeChanged() { pm_.NeedLayout(); }
 
 void WindowImplBase::Paint() {
   paint_pending_ = false;
@@ -229,9 +227,9 @@ void WindowImplBase::Draw(Bitmap& frame) {
     frame = Bitmap(width, height);
   else
     frame.Fill(0);
-  if (frame.empty() || !m_pm.GetRoot()) return;
+  if (frame.empty() || !pm_.GetRoot()) return;
   Painter painter(frame, GetScale());
-  ControlPainter(painter, SharedFontEngine(), ThreadImages(), m_pm).Paint(*m_pm.GetRoot());
+  ControlPainter(painter, SharedFontEngine(), ThreadImages(), pm_).Paint(*pm_.GetRoot());
 }
 
 Bitmap WindowImplBase::RenderFrame() {
@@ -242,34 +240,5 @@ Bitmap WindowImplBase::RenderFrame() {
 }
 
 bool WindowImplBase::Snapshot(const std::string& png_path) { return WritePng(RenderFrame(), png_path); }
-
-bool WindowImplBase::HoverControl(std::string_view name) {
-  LayOut();
-  CControlUI* control = m_pm.FindControl(name);
-  if (!control || !control->IsVisible()) return false;
-  const POINT at = Centre(control->GetPos());
-  toolkit::SendMessage(GetHWND(), WM_MOUSEMOVE, 0, MakePointParam(at.x, at.y));
-  return true;
-}
-
-bool WindowImplBase::ClickControl(std::string_view name) {
-  LayOut();
-  CControlUI* control = m_pm.FindControl(name);
-  if (!control || !control->IsVisible()) return false;
-  ClickAt(Centre(control->GetPos()));
-  return true;
-}
-
-void WindowImplBase::ClickAt(POINT pt) {
-  const HWND hwnd = GetHWND();
-  const LPARAM at = MakePointParam(pt.x, pt.y);
-  toolkit::SendMessage(hwnd, WM_MOUSEMOVE, 0, at);
-  toolkit::SendMessage(hwnd, WM_LBUTTONDOWN, 0, at);
-  toolkit::SendMessage(hwnd, WM_LBUTTONUP, 0, at);
-}
-
-void WindowImplBase::PressKey(WPARAM vk, bool shift) {
-  toolkit::SendMessage(GetHWND(), WM_KEYDOWN, vk, shift ? kKeyShiftFlag : 0);
-}
 
 }  // namespace toolkit

@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "toolkit/controls/control.h"
-#include "toolkit/text_measure.h"
-#include "toolkit/win_types.h"
+#include "toolkit/layout/text_measure.h"
+#include "toolkit/loop/win_types.h"
 
 namespace toolkit {
+
+// The manager holds the tree's controls by pointer only: users of the controls include their headers.
+class CControlUI;
 
 class CPaintManagerUI {
  public:
