@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
               two.first / one.first);
   std::printf("repaint after a progress change:                    %8.3f ms  %8.3f ms  %5.2f\n", one.repaint,
               two.repaint, two.repaint / one.repaint);
-  std::printf("repaint after a scroll step of the notes:           %8.3f ms  %8.3f ms  %5.2f\n", one.scroll,
-              two.scroll, two.scroll / one.scroll);
+  std::printf("repaint after a scroll step of the notes:           %8.3f ms  %8.3f ms  %5.2f\n", one.scroll, two.scroll,
+              two.scroll / one.scroll);
   std::printf("floor (clear + copy of the same pixels at scale 1):   %8.3f ms\n", bench::FrameFloorMs(680, 340, runs));
   std::printf("goals: first frame under 10 ms; scale 2 at most 4x scale 1 (the pixels); a scroll step under 2 ms\n");
   return 0;

@@ -48,8 +48,9 @@ double LauncherOnce(const LauncherRig& rig) {
 // Milliseconds of "curl -s -o FILE URL && md5sum FILE"; -1 on failure.
 double CurlOnce(const LauncherRig& rig, const std::string& package) {
   const std::string file = (rig.root() / "curl.bin").string();
-  auto curl = rig.Start({"/bin/sh", "-c", "curl -s -o '" + file + "' '" + rig.server_url() + "/packages/" + package +
-                                              "' && md5sum '" + file + "' > /dev/null"},
+  auto curl = rig.Start({"/bin/sh", "-c",
+                         "curl -s -o '" + file + "' '" + rig.server_url() + "/packages/" + package + "' && md5sum '" +
+                             file + "' > /dev/null"},
                         "curl.out");
   const bool ok = curl->Wait(300s) == 0;
   std::filesystem::remove(file);
@@ -67,9 +68,10 @@ int BrokenUpdate() {
     std::fprintf(stderr, "the broken update did not complete\n%s", broken.LauncherOutput().c_str());
     return 1;
   }
-  std::printf("broken at 90%%: installer started after %.0f ms; the server sent %.3f GiB = %.3fx the package "
-              "(starting over: 1.9x); goal <= 1.15\n",
-              broken_ms, static_cast<double>(sent) / (1 << 30), static_cast<double>(sent) / kPackageBytes);
+  std::printf(
+      "broken at 90%%: installer started after %.0f ms; the server sent %.3f GiB = %.3fx the package "
+      "(starting over: 1.9x); goal <= 1.15\n",
+      broken_ms, static_cast<double>(sent) / (1 << 30), static_cast<double>(sent) / kPackageBytes);
   return 0;
 }
 
@@ -101,8 +103,8 @@ int main(int argc, char** argv) {
               kPackageBytes >> 20, rounds);
   std::printf("  launcher                                          %9.0f ms %8.0f ms\n", launcher.median, launcher.min);
   std::printf("  curl -o, then md5sum                              %9.0f ms %8.0f ms\n", curl.median, curl.min);
-  std::printf("  launcher / (curl + md5sum): %.2fx (median), %.2fx (min); goal <= 0.70\n", launcher.median / curl.median,
-              launcher.min / curl.min);
+  std::printf("  launcher / (curl + md5sum): %.2fx (median), %.2fx (min); goal <= 0.70\n",
+              launcher.median / curl.median, launcher.min / curl.min);
 
   return BrokenUpdate();
 }

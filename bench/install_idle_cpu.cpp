@@ -54,7 +54,8 @@ double PollAlone(const std::atomic<bool>& stop) {
 
 int main() {
   launcher_rig::LauncherRig rig;
-  const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, kWindow + 2s, {launcher_rig::kFinishedMessage}};
+  const launcher_rig::InstallerScript script{
+      {launcher_rig::kRangeMessage}, kWindow + 2s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, 0);
   rig.SetAnswer(rig.Answer("1210", package, true));
 

@@ -30,9 +30,7 @@ using Clock = std::chrono::steady_clock;
 using test_support::ReadFile;
 using test_support::WriteFile;
 
-inline double Millis(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
+inline double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct Summary {
   double median = 0;
@@ -117,7 +115,8 @@ class LauncherRig : public test_support::LauncherInstallation {
   fs::path silence_marker() const { return root() / "installer-silent"; }
   // The body bytes the update server has streamed so far (its /sent answer); -1 when it cannot be asked.
   long ServerBytesSent() const {
-    auto curl = Start({"/usr/bin/curl", "-s", "-o", (root() / "sent.txt").string(), server_url() + "/sent"}, "curl.out");
+    auto curl =
+        Start({"/usr/bin/curl", "-s", "-o", (root() / "sent.txt").string(), server_url() + "/sent"}, "curl.out");
     if (curl->Wait(std::chrono::seconds(10)) != 0) return -1;
     return std::atol(ReadFile(root() / "sent.txt").c_str());
   }
@@ -174,8 +173,7 @@ class LauncherRig : public test_support::LauncherInstallation {
 
   std::string MessageFile(const std::string& name, const std::vector<std::string>& messages) const {
     std::string lines;
-    for (const std::string& m : messages)
-      lines += m + "\n";
+    for (const std::string& m : messages) lines += m + "\n";
     WriteFile(root() / name, lines);
     return Quoted(root() / name);
   }

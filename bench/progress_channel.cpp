@@ -76,8 +76,9 @@ std::vector<double> PipeLatenciesMs(int messages) {
   std::atomic<int> received{0};
   std::thread reader([&] {
     char message[64];
-    for (int i = 0; i < messages && ::read(fds[0], message, sizeof message) > 0; ++i) {
-      latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent[static_cast<size_t>(i)]).count());
+    for (int i = 0; i<messages&& ::read(fds[0], message, sizeof message)> 0; ++i) {
+      latencies.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - sent[static_cast<size_t>(i)]).count());
       received.store(i + 1);
     }
   });

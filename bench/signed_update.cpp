@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "launcher_rig.h"
 #include "install/installer_gate.h"
+#include "launcher_rig.h"
 #include "net/file_digest.h"
 #include "support/signing_key.h"
 
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   const double checked_gate =
       GateSeconds(package_size, net::UpdateKey(test_support::kTestUpdatePublicKey), "sign", checked_passed);
   std::printf("gate of a cached %zu MiB installer (one read)\n", mib);
-  std::printf("  without a key (MD5)                            %7.2f s %s\n", plain_gate, plain_passed ? "" : "REFUSED");
+  std::printf("  without a key (MD5)                            %7.2f s %s\n", plain_gate,
+              plain_passed ? "" : "REFUSED");
   std::printf("  with a key (MD5, SHA-512, Ed25519)             %7.2f s %s\n", checked_gate,
               checked_passed ? "" : "REFUSED");
   if (!plain_passed || !checked_passed) return 1;

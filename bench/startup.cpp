@@ -87,8 +87,7 @@ void PrintSizes(const std::string& package, const std::filesystem::path& install
   std::printf("  %-42s %8.1f KiB %8.1f KiB\n", "launcher executable",
               KiB(std::filesystem::file_size(installed / "VantikoLauncher")), KiB(std::filesystem::file_size(built)));
   std::printf("  %-42s %8.1f KiB\n", "package file (.deb)", KiB(std::filesystem::file_size(package)));
-  std::printf("  %-42s %8.1f KiB\n", "all installed files",
-              KiB(installed_bytes));
+  std::printf("  %-42s %8.1f KiB\n", "all installed files", KiB(installed_bytes));
 }
 
 bool Failed(int round, const LauncherRun& run, const LauncherRig& rig) {

@@ -47,13 +47,13 @@ long XmessageHwmKib() {
   const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   long hwm = -1;
   {
-    launcher_rig::Child xmessage({{"/usr/bin/xmessage", "-center", "更新"},
-                                  std::map<std::string, std::string>{{"DISPLAY", std::getenv("DISPLAY")},
-                                                                     {"PATH", "/usr/bin:/bin"}},
-                                  null_fd,
-                                  null_fd,
-                                  "/",
-                                  0});
+    launcher_rig::Child xmessage(
+        {{"/usr/bin/xmessage", "-center", "更新"},
+         std::map<std::string, std::string>{{"DISPLAY", std::getenv("DISPLAY")}, {"PATH", "/usr/bin:/bin"}},
+         null_fd,
+         null_fd,
+         "/",
+         0});
     const std::string window = test_support::Capture(
         {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--class", "^Xmessage$"});
     if (!window.empty()) hwm = xmessage.StatusKib("VmHWM:");
@@ -78,7 +78,8 @@ int main() {
   PrintRow("1 MiB package", small);
   PrintRow(bench::QuickRun() ? "8 MiB package" : "1 GiB package", large);
   std::printf("  larger minus 1 MiB: %+.1f MB (VmHWM)\n", static_cast<double>(large.hwm_kib - small.hwm_kib) / 1024);
-  std::printf("  xmessage showing a window on the same display: %.1f MB (VmHWM)\n", static_cast<double>(peer_kib) / 1024);
+  std::printf("  xmessage showing a window on the same display: %.1f MB (VmHWM)\n",
+              static_cast<double>(peer_kib) / 1024);
   std::printf("goal: under 30 MB, flat in the package size\n");
   return small.completed && large.completed && peer_kib > 0 ? 0 : 1;
 }

@@ -61,8 +61,8 @@ bool CanClose() { return test_support::OnPath("xdotool") && std::getenv("DISPLAY
 
 // The update window of this display's only launcher, waited for at most 20 s; empty when none came.
 std::string UpdateWindow() {
-  return test_support::FirstLine(Capture(
-      {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", std::string("^") + kUpdateWindowTitle + "$"}));
+  return test_support::FirstLine(Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                          std::string("^") + kUpdateWindowTitle + "$"}));
 }
 
 // Asks the window to close as a window manager does (WM_DELETE_WINDOW, which the window takes as
@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   if ((display == nullptr || *display == '\0') && test_support::OnPath("xdotool")) test_support::UsePrivateXServer();
   if (!CanClose()) std::printf("(no display or no xdotool to find the window: the close is not measured)\n");
-  std::printf("while the launcher...                  \"Run\": median        max  unanswered   close: request to end\n");
+  std::printf(
+      "while the launcher...                  \"Run\": median        max  unanswered   close: request to end\n");
 
   Figures idle, hang, digest, recheck;
   {
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
       rig.SetAnswer(rig.Answer("1210", "big", true, "", kWrongMd5));
     });
     // The closing wait ends the launcher 2 s after its start; its re-check began after 1 s.
-    recheck = Measure(rig, std::min(requests, 15), false, [&] { return std::filesystem::exists(rig.installer_cache()); });
+    recheck =
+        Measure(rig, std::min(requests, 15), false, [&] { return std::filesystem::exists(rig.installer_cache()); });
     answer.join();
     PrintRow("re-checks, downloading slowly (hidden)", recheck);
   }

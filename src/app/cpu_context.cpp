@@ -10,8 +10,8 @@ void FillCpuContext(const ucontext_t& context, CpuContext* out) {
   std::memset(out, 0, sizeof(*out));
   const greg_t* regs = context.uc_mcontext.gregs;
   auto reg = [regs](int index) { return static_cast<uint64_t>(regs[index]); };
-  out->context_flags = minidump::kContextAmd64Control | minidump::kContextAmd64Integer |
-                       minidump::kContextAmd64Segments;
+  out->context_flags =
+      minidump::kContextAmd64Control | minidump::kContextAmd64Integer | minidump::kContextAmd64Segments;
   // CSGSFS packs cs, gs and fs into its low three 16-bit fields.
   const uint64_t segments = reg(REG_CSGSFS);
   out->cs = static_cast<uint16_t>(segments);
@@ -44,9 +44,7 @@ void FillCpuContext(const ucontext_t& context, CpuContext* out) {
   }
 }
 
-uint64_t StackPointer(const ucontext_t& context) {
-  return static_cast<uint64_t>(context.uc_mcontext.gregs[REG_RSP]);
-}
+uint64_t StackPointer(const ucontext_t& context) { return static_cast<uint64_t>(context.uc_mcontext.gregs[REG_RSP]); }
 
 uint64_t InstructionPointer(const ucontext_t& context) {
   return static_cast<uint64_t>(context.uc_mcontext.gregs[REG_RIP]);

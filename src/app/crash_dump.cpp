@@ -11,8 +11,8 @@
 #include <ctime>
 
 #include "app/dump_file_name.h"
-#include "app/support_files.h"
 #include "app/minidump_writer.h"
+#include "app/support_files.h"
 #include "install/local_files.h"
 
 namespace app {
@@ -26,7 +26,7 @@ struct CrashSetup {
   char path[PATH_MAX + kDumpFileNameSize];  // the folder, ending in "/", then room for the file name
   size_t folder_length = 0;
   int64_t utc_offset = 0;
-  MinidumpWriter* writer = nullptr;  // lives as long as the process
+  MinidumpWriter* writer = nullptr;                        // lives as long as the process
   platform::CrashStackGuard* main_thread_stack = nullptr;  // likewise: the main thread may crash during exit
 };
 CrashSetup g_setup;

@@ -22,8 +22,8 @@ void InstallCrashDumpHandler();
 void InstallCrashDumpHandler(const std::string& dump_dir);
 
 // Every thread that the launcher starts calls this first and keeps the guard until it returns, so that
-// a stack overflow on that thread is dumped too (platform::StartWorkerThread does it for the workers). A thread without it is still dumped for every other
-// fault, with the handler running on its own stack.
+// a stack overflow on that thread is dumped too (platform::StartWorkerThread does it for the workers). A thread without
+// it is still dumped for every other fault, with the handler running on its own stack.
 [[nodiscard]] inline platform::CrashStackGuard PrepareThreadForCrashDumps() { return platform::CrashStackGuard(); }
 
 }  // namespace app

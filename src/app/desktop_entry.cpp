@@ -34,10 +34,17 @@ std::string DesktopExecValue(std::string_view program) {
 std::string FormatDesktopEntry(const DesktopEntry& entry) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + EscapeDesktopString(entry.name) + "\n"
-         "Comment=" + EscapeDesktopString(entry.comment) + "\n"
-         "Exec=" + DesktopExecValue(entry.program) + "\n"
-         "Path=" + EscapeDesktopString(entry.working_dir) + "\n";
+         "Name=" +
+         EscapeDesktopString(entry.name) +
+         "\n"
+         "Comment=" +
+         EscapeDesktopString(entry.comment) +
+         "\n"
+         "Exec=" +
+         DesktopExecValue(entry.program) +
+         "\n"
+         "Path=" +
+         EscapeDesktopString(entry.working_dir) + "\n";
 }
 
 }  // namespace app

@@ -108,13 +108,12 @@ Region CodeRegion(std::string_view maps, uint64_t instruction_pointer) {
   MapsEntry mapping;
   if (!FindMapping(maps, instruction_pointer, &mapping) || !mapping.readable) return {};
   const uint64_t start = std::max(mapping.start, instruction_pointer - std::min(instruction_pointer, kCodeAround));
-  const uint64_t end = std::min(mapping.end, instruction_pointer + std::min(kCodeAround, UINT64_MAX - instruction_pointer));
+  const uint64_t end =
+      std::min(mapping.end, instruction_pointer + std::min(kCodeAround, UINT64_MAX - instruction_pointer));
   return {start, end - start};
 }
 
-bool Overlap(const Region& a, const Region& b) {
-  return a.start < b.start + b.size && b.start < a.start + a.size;
-}
+bool Overlap(const Region& a, const Region& b) { return a.start < b.start + b.size && b.start < a.start + a.size; }
 
 // "6.1.0-18-amd64" gives 6, 1 and 0; missing parts stay 0.
 void ParseKernelRelease(const char* release, uint32_t* parts, size_t count) {
@@ -133,8 +132,7 @@ MinidumpWriter::MinidumpWriter()
     : maps_(new char[kMapsCapacity]), modules_(new ModuleRange[kModuleCapacity]), name_(new char16_t[kNameCapacity]) {
   system_info_.processor_architecture = kCpuArchitecture;
   system_info_.platform_id = minidump::kPlatformLinux;
-  system_info_.number_of_processors =
-      static_cast<uint8_t>(std::clamp<long>(::sysconf(_SC_NPROCESSORS_ONLN), 1, 255));
+  system_info_.number_of_processors = static_cast<uint8_t>(std::clamp<long>(::sysconf(_SC_NPROCESSORS_ONLN), 1, 255));
   FillCpuInfo(&system_info_);
   struct utsname names;
   if (::uname(&names) == 0) {
@@ -144,8 +142,8 @@ MinidumpWriter::MinidumpWriter()
     system_info_.minor_version = version[1];
     system_info_.build_number = version[2];
     char csd[kCsdCapacity];
-    int length = std::snprintf(csd, sizeof(csd), "%s %s %s %s", names.sysname, names.release, names.version,
-                               names.machine);
+    int length =
+        std::snprintf(csd, sizeof(csd), "%s %s %s %s", names.sysname, names.release, names.version, names.machine);
     csd_length_ = Utf8ToUtf16(std::string_view(csd, static_cast<size_t>(std::clamp(length, 0, int{kCsdCapacity} - 1))),
                               csd_, kCsdCapacity);
   }
@@ -199,8 +197,9 @@ bool MinidumpWriter::Write(int fd, const CrashReport& crash) {
   const uint32_t list_rva = file.Reserve(sizeof(uint32_t) + memory_count * sizeof(minidump::MemoryDescriptor));
   file.WriteAt(list_rva, &memory_count, sizeof(memory_count));
   file.WriteAt(list_rva + sizeof(uint32_t), memory, memory_count * sizeof(minidump::MemoryDescriptor));
-  directory[1] = {minidump::kMemoryListStream,
-                  {static_cast<uint32_t>(sizeof(uint32_t) + memory_count * sizeof(minidump::MemoryDescriptor)), list_rva}};
+  directory[1] = {
+      minidump::kMemoryListStream,
+      {static_cast<uint32_t>(sizeof(uint32_t) + memory_count * sizeof(minidump::MemoryDescriptor)), list_rva}};
 
   struct {
     uint32_t count = 1;
@@ -245,8 +244,13 @@ bool MinidumpWriter::Write(int fd, const CrashReport& crash) {
 
   directory[5] = {minidump::kLinuxMapsStream, file.Append(maps.data(), maps.size())};
 
-  const minidump::Header header{minidump::kSignature, minidump::kVersion, kStreamCount, directory_rva, 0,
-                                static_cast<uint32_t>(crash.utc_seconds), 0};
+  const minidump::Header header{minidump::kSignature,
+                                minidump::kVersion,
+                                kStreamCount,
+                                directory_rva,
+                                0,
+                                static_cast<uint32_t>(crash.utc_seconds),
+                                0};
   file.WriteAt(header_rva, &header, sizeof(header));
   file.WriteAt(directory_rva, directory, sizeof(directory));
   return file.Finish();

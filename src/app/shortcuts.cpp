@@ -40,8 +40,7 @@ int CreateShortcutsIn(const std::string& data_dir, const std::string& launcher_d
     if (::lstat(file.c_str(), &existing) == 0) continue;
     const DesktopEntry entry{shortcut.name, shortcut.description, program_dir + kLauncherFileName, program_dir};
     // Never over a file that appeared meanwhile: what the user or another program put there stays.
-    if (platform::WriteFileAtomically(file, FormatDesktopEntry(entry), 0644, platform::ExistingFile::kKeep))
-      ++written;
+    if (platform::WriteFileAtomically(file, FormatDesktopEntry(entry), 0644, platform::ExistingFile::kKeep)) ++written;
   }
   return written;
 }

@@ -31,13 +31,11 @@ std::optional<ComponentProgress> ParseComponentProgress(std::string_view text) {
   const std::string_view rest = text.substr(2);
   const size_t slash = rest.find('/');
   const size_t open = rest.find('[');
-  if (slash == std::string_view::npos || open == std::string_view::npos ||
-      rest.find(']') == std::string_view::npos) {
+  if (slash == std::string_view::npos || open == std::string_view::npos || rest.find(']') == std::string_view::npos) {
     return std::nullopt;
   }
   const std::string_view finished_text = rest.substr(0, slash);
-  const std::string_view total_text =
-      open > slash ? rest.substr(slash + 1, open - slash - 1) : rest.substr(slash + 1);
+  const std::string_view total_text = open > slash ? rest.substr(slash + 1, open - slash - 1) : rest.substr(slash + 1);
   const double finished = LeadingInteger(finished_text);
   const double total = LeadingInteger(total_text);
   if (finished == 0 || total == 0) return std::nullopt;

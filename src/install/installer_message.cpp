@@ -59,10 +59,8 @@ InstallerMessage ParseInstallerMessage(std::string_view text) {
       break;
     }
     case kStyleWaiting:
-    case kStyleIgnored:
-      break;
-    default:
-      return Ignore();
+    case kStyleIgnored: break;
+    default: return Ignore();
   }
   message.action = MessageAction::kDeliver;
   return message;

@@ -1,10 +1,10 @@
 #pragma once
 // The installer progress reader: the body of the worker thread that follows a running installer.
 //
-// Every 5 ms (kChannelPollInterval) it looks into the progress channel's slot. A message found there is taken out (the slot
-// is emptied) and parsed; readable messages go to the sink, one call per message, in the order they
-// were written. The slot is emptied only after a message was taken, so a message that the installer
-// writes right after the launcher found the slot empty is not wiped out unread.
+// Every 5 ms (kChannelPollInterval) it looks into the progress channel's slot. A message found there is taken out (the
+// slot is emptied) and parsed; readable messages go to the sink, one call per message, in the order they were written.
+// The slot is emptied only after a message was taken, so a message that the installer writes right after the launcher
+// found the slot empty is not wiped out unread.
 //
 // When the installer's process is given, its end is watched too: once it has ended and no message has
 // arrived for the quiet period since, its exit code decides, as if it had written its last word: 0 is
@@ -67,9 +67,8 @@ std::string CreateProgressChannel(CSharedMemory& memory);
 void RemoveProgressChannel(const std::string& name);
 
 // Reads the channel, made in memory by CreateProgressChannel (and watches the installer's end), until
-// one of the results above; then closes memory, which removes the channel's name. Without a watched installer, an unreadable
-// message ends it. A progress message (Style 1) is also written to the debug output, after the sink
-// had it.
+// one of the results above; then closes memory, which removes the channel's name. Without a watched installer, an
+// unreadable message ends it. A progress message (Style 1) is also written to the debug output, after the sink had it.
 ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CSharedMemory& memory,
                                            std::chrono::milliseconds poll_interval = kChannelPollInterval,
                                            InstallerEndWatch end = {});

@@ -32,8 +32,8 @@ std::string PartialRecordCachePath(const std::string& folder) { return folder + 
 std::string FormatPartialRecord(const PartialRecord& record) {
   for (const std::string* value : {&record.url, &record.hash, &record.origin.validator})
     if (value->find_first_of("\r\n") != std::string::npos) return std::string();
-  return "url=" + record.url + "\nhash=" + LowerAscii(record.hash) + "\nsize=" +
-         std::to_string(record.origin.size) + "\nvalidator=" + record.origin.validator + "\n";
+  return "url=" + record.url + "\nhash=" + LowerAscii(record.hash) + "\nsize=" + std::to_string(record.origin.size) +
+         "\nvalidator=" + record.origin.validator + "\n";
 }
 
 std::optional<PartialRecord> ParsePartialRecord(std::string_view text) {

@@ -27,8 +27,10 @@ std::optional<std::string> CSharedMemory::Read() const {
   std::optional<std::string> text = memory_.Read(0, kMaxMessageBytes + 1);
   if (!text) return std::string();
   const size_t end = text->find('\0');
-  if (end != std::string::npos) text->resize(end);
-  else if (text->size() > kMaxMessageBytes) return std::nullopt;
+  if (end != std::string::npos)
+    text->resize(end);
+  else if (text->size() > kMaxMessageBytes)
+    return std::nullopt;
   return text;
 }
 

@@ -62,62 +62,31 @@ void CLauncher::PrepareShow() {
   if (toolkit::CControlUI* detail = GetPaintManager().FindControl("lay_detail")) detail->SetVisible(!note.empty());
   RECT rc;
   if (GetWindowRect(rc))
-    SetWindowPos(0, 0, 0, rc.Width(), WindowHeightFor(note), SWP_NOMOVE | SWP_NOZORDER |
-                                                                   SWP_NOACTIVATE);
+    SetWindowPos(0, 0, 0, rc.Width(), WindowHeightFor(note), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CLauncher::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
-    case WM_COPYDATA:
-      OnRunRequest(reinterpret_cast<const COPYDATASTRUCT*>(lparam));
-      return 0;
+    case WM_COPYDATA: OnRunRequest(reinterpret_cast<const COPYDATASTRUCT*>(lparam)); return 0;
     case WM_TIMER:
       // Only the re-check timer is ours; any other tick is consumed without effect.
       if (wparam == IDT_RETRY_CHECK) OnRetryTimer();
       return 0;
-    case WM_DOWNLOAD_PROGRESS:
-      OnDownloadProgress(wparam);
-      return 0;
-    case WM_DOWNLOAD_FINISHED:
-      OnDownloadFinished(*reinterpret_cast<const net::Digests*>(wparam));
-      return 0;
-    case WM_UPDATE_FAILED:
-      OnUpdateFailed(wparam);
-      return 0;
-    case WM_INSTALL_ERROR:
-      OnInstallError(wparam);
-      return 0;
-    case WM_INSTALL_FINISHED:
-      Close(1);
-      return 0;
-    case WM_INSTALL_RANGE:
-      OnInstallRange(wparam);
-      return 0;
-    case WM_INSTALL_PROGRESS:
-      OnInstallProgress(wparam);
-      return 0;
-    case WM_INSTALL_COMPONENT:
-      OnInstallComponent(*reinterpret_cast<const std::string*>(wparam));
-      return 0;
-    case WM_INSTALL_WAITING:
-      SetStatusText(toolkit::LookupText("lan_109"));
-      return 0;
-    case WM_INSTALL_IGNORED:
-      return 0;
-    case WM_CLIENT_STOPPED:
-      OnClientStopped(JobResult<bool>(wparam));
-      return 0;
-    case WM_INSTALLER_CHECKED:
-      OnInstallerChecked(JobResult<std::shared_ptr<platform::UniqueFd>>(wparam));
-      return 0;
-    case WM_INSTALLER_STARTED:
-      OnInstallerStarted(JobResult<InstallerRun>(wparam));
-      return 0;
-    case WM_RECHECK_DONE:
-      OnRecheckDone();
-      return 0;
-    default:
-      return CWindowBase::HandleMessage(msg, wparam, lparam);
+    case WM_DOWNLOAD_PROGRESS: OnDownloadProgress(wparam); return 0;
+    case WM_DOWNLOAD_FINISHED: OnDownloadFinished(*reinterpret_cast<const net::Digests*>(wparam)); return 0;
+    case WM_UPDATE_FAILED: OnUpdateFailed(wparam); return 0;
+    case WM_INSTALL_ERROR: OnInstallError(wparam); return 0;
+    case WM_INSTALL_FINISHED: Close(1); return 0;
+    case WM_INSTALL_RANGE: OnInstallRange(wparam); return 0;
+    case WM_INSTALL_PROGRESS: OnInstallProgress(wparam); return 0;
+    case WM_INSTALL_COMPONENT: OnInstallComponent(*reinterpret_cast<const std::string*>(wparam)); return 0;
+    case WM_INSTALL_WAITING: SetStatusText(toolkit::LookupText("lan_109")); return 0;
+    case WM_INSTALL_IGNORED: return 0;
+    case WM_CLIENT_STOPPED: OnClientStopped(JobResult<bool>(wparam)); return 0;
+    case WM_INSTALLER_CHECKED: OnInstallerChecked(JobResult<std::shared_ptr<platform::UniqueFd>>(wparam)); return 0;
+    case WM_INSTALLER_STARTED: OnInstallerStarted(JobResult<InstallerRun>(wparam)); return 0;
+    case WM_RECHECK_DONE: OnRecheckDone(); return 0;
+    default: return CWindowBase::HandleMessage(msg, wparam, lparam);
   }
 }
 

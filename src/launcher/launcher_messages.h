@@ -20,8 +20,8 @@ inline constexpr UINT WM_INSTALL_COMPONENT = WM_USER + 0x107;  // wParam: const 
 inline constexpr UINT WM_INSTALL_WAITING = WM_USER + 0x108;    // (post)
 inline constexpr UINT WM_INSTALL_IGNORED = WM_USER + 0x109;    // (post)
 // Results of the workers of window_job.h (wParam: the result, read with JobResult; SendMessage).
-inline constexpr UINT WM_CLIENT_STOPPED = WM_USER + 0x10B;  // bool: no client runs any more
-inline constexpr UINT WM_RECHECK_DONE = WM_USER + 0x10C;    // bool: unused
+inline constexpr UINT WM_CLIENT_STOPPED = WM_USER + 0x10B;     // bool: no client runs any more
+inline constexpr UINT WM_RECHECK_DONE = WM_USER + 0x10C;       // bool: unused
 inline constexpr UINT WM_INSTALLER_CHECKED = WM_USER + 0x10D;  // shared_ptr<UniqueFd>: valid when it passed
 inline constexpr UINT WM_INSTALLER_STARTED = WM_USER + 0x10E;  // InstallerRun
 

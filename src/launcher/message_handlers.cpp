@@ -27,14 +27,10 @@ struct FailureTexts {
 
 FailureTexts TextsOfFailure(WPARAM kind) {
   switch (kind) {
-    case kDownloadFailed:
-      return {"下载失败", "txt_02"};
-    case kInstallerRejected:
-      return {"更新包校验失败", "txt_03"};
-    case kInstallerNotStarted:
-      return {"更新失败", "txt_04"};
-    default:
-      return {"", nullptr};
+    case kDownloadFailed: return {"下载失败", "txt_02"};
+    case kInstallerRejected: return {"更新包校验失败", "txt_03"};
+    case kInstallerNotStarted: return {"更新失败", "txt_04"};
+    default: return {"", nullptr};
   }
 }
 

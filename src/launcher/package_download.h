@@ -17,7 +17,7 @@ struct DownloadJob {
   std::string url;
   std::string hash;  // the release's announced digest, which names it in the partial file's record
   std::string installer_path;
-  std::string record_path;  // the partial file's record (install/partial_download.h)
+  std::string record_path;                        // the partial file's record (install/partial_download.h)
   net::DigestSet digests = net::DigestSet::kMd5;  // with the SHA-512 in a build that checks signatures
 };
 

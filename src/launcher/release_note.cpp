@@ -8,8 +8,6 @@ std::string ShownReleaseNote(const VersionInfo& info) {
   return {};
 }
 
-int WindowHeightFor(const std::string& note) {
-  return note.empty() ? kWindowHeightWithoutNote : kWindowHeightWithNote;
-}
+int WindowHeightFor(const std::string& note) { return note.empty() ? kWindowHeightWithoutNote : kWindowHeightWithNote; }
 
 }  // namespace launcher

@@ -70,8 +70,7 @@ bool CLauncher::CheckForUpdate() {
 bool CLauncher::ConfirmUpdate() {
   flow_.stage = UpdateStage::kPrompt;
   if (version_.IsForced) return true;
-  int answer = ui::ShowMessageBox(0, toolkit::LookupText("msg_01"), toolkit::LookupText("msg_Notice"),
-                                  ui::kBoxYesNo);
+  int answer = ui::ShowMessageBox(0, toolkit::LookupText("msg_01"), toolkit::LookupText("msg_Notice"), ui::kBoxYesNo);
   if (answer == ui::kMsgNo) {
     StartClientAndClose();
     return false;
@@ -93,12 +92,8 @@ void CLauncher::EnterStage(UpdateStage stage) {
       // The running client must end before its files are replaced.
       RunForWindow(window, WM_CLIENT_STOPPED, [] { return install::StopClientProcess(); });
       return;
-    case UpdateStage::kDownload:
-      StartDownload();
-      return;
-    case UpdateStage::kGate:
-      CheckInstaller(std::nullopt);
-      return;
+    case UpdateStage::kDownload: StartDownload(); return;
+    case UpdateStage::kGate: CheckInstaller(std::nullopt); return;
     case UpdateStage::kInstallerRun: {
       // The channel is made before the installer starts, so that the name it gets is already ours.
       // Without one the installer could not be followed, so it is not started.
@@ -120,13 +115,10 @@ void CLauncher::EnterStage(UpdateStage stage) {
                    });
       return;
     }
-    case UpdateStage::kSupervision:
-      StartProgressReader();
-      return;
+    case UpdateStage::kSupervision: StartProgressReader(); return;
     case UpdateStage::kDecision:
     case UpdateStage::kPrompt:
-    case UpdateStage::kFailed:
-      return;
+    case UpdateStage::kFailed: return;
   }
 }
 
@@ -135,15 +127,15 @@ void CLauncher::EnterStage(UpdateStage stage) {
 // a key, the announced signature is the vendor's; it is the file that was checked that starts. A
 // cached file whose record says that it is still partial is not read only to fail the check.
 void CLauncher::CheckInstaller(std::optional<net::Digests> downloaded) {
-  RunForWindow(GetHWND(), WM_INSTALLER_CHECKED,
-               [path = installer_path_, partial = partial_record_path_, url = version_.DownloadURL,
-                hash = version_.HashCode, key = update_key_, signature = version_.Signature,
-                downloaded = std::move(downloaded)] {
-                 auto checked = std::make_shared<platform::UniqueFd>();
-                 if (!downloaded && install::PartialOriginFor(partial, url, hash)) return checked;
-                 *checked = install::VerifyInstaller(path, hash, key, signature, downloaded ? &*downloaded : nullptr);
-                 return checked;
-               });
+  RunForWindow(
+      GetHWND(), WM_INSTALLER_CHECKED,
+      [path = installer_path_, partial = partial_record_path_, url = version_.DownloadURL, hash = version_.HashCode,
+       key = update_key_, signature = version_.Signature, downloaded = std::move(downloaded)] {
+        auto checked = std::make_shared<platform::UniqueFd>();
+        if (!downloaded && install::PartialOriginFor(partial, url, hash)) return checked;
+        *checked = install::VerifyInstaller(path, hash, key, signature, downloaded ? &*downloaded : nullptr);
+        return checked;
+      });
 }
 
 // When the client cannot be stopped the shown window says that the update failed, instead of the
@@ -185,9 +177,7 @@ void CLauncher::OnInstallerStarted(const InstallerRun& run) {
       // The file at the installer path is no longer the one that passed the gate.
       OnInstallerChecked(nullptr);
       return;
-    case install::InstallerStartResult::kFailed:
-      OnUpdateFailed(kInstallerNotStarted);
-      return;
+    case install::InstallerStartResult::kFailed: OnUpdateFailed(kInstallerNotStarted); return;
     case install::InstallerStartResult::kFolderMissing: {
       flow_.stage = UpdateStage::kFailed;
       std::string folder = install::TrimLauncherFolder(launcher_dir_);
@@ -195,13 +185,16 @@ void CLauncher::OnInstallerStarted(const InstallerRun& run) {
       ui::ShowMessageBox(GetHWND(), toolkit::LookupText("msg_02"), toolkit::LookupText("msg_Notice"), ui::kBoxConfirm);
       return;
     }
-    case install::InstallerStartResult::kNoInstaller:
-      return;
+    case install::InstallerStartResult::kNoInstaller: return;
   }
 }
 
 void CLauncher::StartDownload() {
-  DownloadJob job{GetHWND(), version_.DownloadURL, version_.HashCode, installer_path_, partial_record_path_,
+  DownloadJob job{GetHWND(),
+                  version_.DownloadURL,
+                  version_.HashCode,
+                  installer_path_,
+                  partial_record_path_,
                   update_key_.DemandsSignature() ? net::DigestSet::kMd5AndSha512 : net::DigestSet::kMd5};
   if (!platform::StartWorkerThread([job] { PackageDownloadThread(job); })) OnUpdateFailed(kDownloadFailed);
 }

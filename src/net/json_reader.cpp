@@ -81,9 +81,12 @@ bool CJsonReader::GetString(const char* name, std::string& out) {
 
 bool CJsonReader::GetBool(const char* name, bool& out) {
   return GetWithContext(name, [&](const rapidjson::Value& v) {
-    if (v.IsBool()) out = v.GetBool();
-    else if (v.IsInt64()) out = v.GetInt64() != 0;
-    else throw std::runtime_error("wish bool, but not bool or int");
+    if (v.IsBool())
+      out = v.GetBool();
+    else if (v.IsInt64())
+      out = v.GetInt64() != 0;
+    else
+      throw std::runtime_error("wish bool, but not bool or int");
   });
 }
 

@@ -34,9 +34,9 @@ enum class TransferResult {
 // The head of the answer whose body a Fetch delivers (the last one, after redirections).
 struct ResponseHead {
   long status = 0;
-  std::string content_range;   // the Content-Range value; empty when absent
-  std::string validator;       // the ETag, else Last-Modified; empty when neither
-  int64_t content_length = -1; // of this answer's body; -1 when not announced
+  std::string content_range;    // the Content-Range value; empty when absent
+  std::string validator;        // the ETag, else Last-Modified; empty when neither
+  int64_t content_length = -1;  // of this answer's body; -1 when not announced
 };
 
 // Receives a Fetch. Called on the fetching thread, inside the transfer.

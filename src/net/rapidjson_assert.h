@@ -10,9 +10,9 @@
 #endif
 
 #define VANTIKO_RAPIDJSON_ASSERT 1
-#define RAPIDJSON_ASSERT(x)                     \
-  do {                                          \
-    if (!(x)) throw std::runtime_error(#x);     \
+#define RAPIDJSON_ASSERT(x)                 \
+  do {                                      \
+    if (!(x)) throw std::runtime_error(#x); \
   } while (0)
 
 #include <rapidjson/document.h>

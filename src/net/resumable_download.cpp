@@ -52,8 +52,7 @@ bool IsTransient(TransferResult result, long status) {
 // Writes the answers of every try into the one file, hashing what it writes.
 class FileSink : public Utils::IFetchSink {
  public:
-  FileSink(int fd, IDownloadListener* listener, DigestSet digests)
-      : fd_(fd), listener_(listener), digests_(digests) {}
+  FileSink(int fd, IDownloadListener* listener, DigestSet digests) : fd_(fd), listener_(listener), digests_(digests) {}
 
   // Hashes the partial file already there, which the next answer is to continue. False when it cannot
   // be read: the file then starts over.
@@ -145,9 +144,9 @@ class FileSink : public Utils::IFetchSink {
   IDownloadListener* listener_;
   StreamingDigests digests_;
   PartialOrigin origin_;
-  uint64_t size_ = 0;        // bytes in the file, every one of them hashed
+  uint64_t size_ = 0;  // bytes in the file, every one of them hashed
   uint64_t asked_from_ = 0;
-  uint64_t base_ = 0;        // where the current answer's bytes go
+  uint64_t base_ = 0;  // where the current answer's bytes go
   bool start_over_ = false;
   bool unusable_ = false;  // an answer that is neither the file nor a part of it
   int write_error_ = 0;
@@ -205,7 +204,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
     if (ok) return finish(DownloadOutcome::kComplete);
     if (sink.write_error() != 0) {
       platform::WriteDiagnosticLine("download: the package cannot be written (errno " +
-                                  std::to_string(sink.write_error()) + "); the partial file is removed\n");
+                                    std::to_string(sink.write_error()) + "); the partial file is removed\n");
       return finish(DownloadOutcome::kWriteFailed);
     }
     // An answer that does not continue this file: the same address once more, for the whole file.
@@ -220,8 +219,8 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
     }
     const auto pause = policy.retry_pauses[pauses_used++];
     platform::WriteDiagnosticLine("download: broke off at " + std::to_string(sink.size()) + " bytes (curl " +
-                                std::to_string(transfer.CurlCode()) + ", HTTP " + std::to_string(result.status) +
-                                "); trying again in " + std::to_string(pause.count()) + " ms\n");
+                                  std::to_string(transfer.CurlCode()) + ", HTTP " + std::to_string(result.status) +
+                                  "); trying again in " + std::to_string(pause.count()) + " ms\n");
     std::this_thread::sleep_for(pause);
     use_range = sink.size() > 0;
   }

@@ -34,8 +34,8 @@ struct Algorithm {
 // In the order of DigestSet: a set computes a prefix of the table.
 const Algorithm kAlgorithms[] = {
     {&EVP_md5, [](Digests& d, const unsigned char* value, unsigned size) { d.md5 = ToLowerHex(value, size); }},
-    {&EVP_sha512,
-     [](Digests& d, const unsigned char* value, unsigned size) { d.sha512.assign(reinterpret_cast<const char*>(value), size); }},
+    {&EVP_sha512, [](Digests& d, const unsigned char* value,
+                     unsigned size) { d.sha512.assign(reinterpret_cast<const char*>(value), size); }},
 };
 constexpr size_t kAlgorithmCount = std::size(kAlgorithms);
 

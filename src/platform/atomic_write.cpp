@@ -36,9 +36,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view content, mode
   // fsync before the move: after a power cut the file is either absent or complete, never empty.
   bool written = WriteAll(fd.get(), content) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
   written = fd.Close() && written;
-  const bool placed = written && (existing == ExistingFile::kReplace
-                                      ? ::rename(temporary.c_str(), path.c_str()) == 0
-                                      : MoveWithoutReplacing(temporary, path));
+  const bool placed = written && (existing == ExistingFile::kReplace ? ::rename(temporary.c_str(), path.c_str()) == 0
+                                                                     : MoveWithoutReplacing(temporary, path));
   // After a rename the temporary name is gone already; after a link or a failure it must go.
   ::unlink(temporary.c_str());
   return placed;

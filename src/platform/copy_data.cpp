@@ -39,7 +39,8 @@ constexpr std::chrono::milliseconds kFindTimeout{1000};
 
 // The class name becomes a file name inside the runtime folder; it must not reach outside it.
 bool IsPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
 // "<runtime folder>/<class>.sock" as a socket address; nullopt when there is no runtime folder or the
@@ -99,7 +100,9 @@ UniqueFd ConnectWithin(const sockaddr_un& addr, std::chrono::milliseconds timeou
 class Server final : public CopyDataServer {
  public:
   Server(UniqueFd listener, sockaddr_un addr, IFdWatcher& watcher, Handler handler)
-      : listener_(std::move(listener)), addr_(addr), watcher_(watcher),
+      : listener_(std::move(listener)),
+        addr_(addr),
+        watcher_(watcher),
         handler_(std::make_shared<Handler>(std::move(handler))) {
     struct stat st;
     if (stat(addr_.sun_path, &st) == 0) bound_ = {st.st_dev, st.st_ino};
@@ -125,7 +128,8 @@ class Server final : public CopyDataServer {
 
   void AcceptAll() {
     for (;;) {
-      UniqueFd fd(RetryOnEintr([&] { return accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }));
+      UniqueFd fd(
+          RetryOnEintr([&] { return accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); }));
       if (!fd.valid()) return;
       if (connections_.size() >= kMaxConnections) continue;
       auto connection = std::make_unique<Connection>();
@@ -154,14 +158,9 @@ class Server final : public CopyDataServer {
       return;
     }
     switch (connection.reader.Feed(std::string_view(buffer, static_cast<std::size_t>(n)))) {
-      case CopyDataFrameReader::Status::kNeedMore:
-        return;
-      case CopyDataFrameReader::Status::kInvalid:
-        Take(id);
-        return;
-      case CopyDataFrameReader::Status::kComplete:
-        Serve(Take(id), handler_);
-        return;
+      case CopyDataFrameReader::Status::kNeedMore: return;
+      case CopyDataFrameReader::Status::kInvalid: Take(id); return;
+      case CopyDataFrameReader::Status::kComplete: Serve(Take(id), handler_); return;
     }
   }
 
@@ -171,7 +170,8 @@ class Server final : public CopyDataServer {
     const uint64_t result = (*handler)(connection->reader.dw_data(), connection->reader.payload());
     const std::string answer = EncodeCopyDataAnswer(result);
     // The peer may be gone: no SIGPIPE, and no waiting on a peer that does not read.
-    RetryOnEintr([&] { return send(connection->socket.get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+    RetryOnEintr(
+        [&] { return send(connection->socket.get(), answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
   }
 
   // Removes a connection from the server and the watcher; dropping the result closes it.
@@ -201,7 +201,8 @@ class Server final : public CopyDataServer {
 
 }  // namespace
 
-std::unique_ptr<CopyDataServer> CopyDataServer::Bind(const std::string& class_name, IFdWatcher& watcher, Handler handler) {
+std::unique_ptr<CopyDataServer> CopyDataServer::Bind(const std::string& class_name, IFdWatcher& watcher,
+                                                     Handler handler) {
   const auto addr = EndpointAddress(class_name);
   if (!addr || !handler) return nullptr;
   UniqueFd fd = NewSocket(SOCK_NONBLOCK);
@@ -227,8 +228,8 @@ std::optional<uint64_t> SendCopyData(const std::string& class_name, uint64_t dw_
 
   const std::string frame = EncodeCopyDataFrame(dw_data, payload);
   for (std::size_t sent = 0; sent < frame.size();) {
-    const ssize_t n = RetryOnEintr(
-        [&] { return send(fd.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL); });
+    const ssize_t n =
+        RetryOnEintr([&] { return send(fd.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL); });
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

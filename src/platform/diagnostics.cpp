@@ -19,8 +19,10 @@ std::mutex g_log_mutex;
 RotatingLog* g_log = nullptr;
 
 std::string_view WithoutLineEnd(std::string_view text) {
-  if (text.ends_with("\r\n")) text.remove_suffix(2);
-  else if (text.ends_with('\n')) text.remove_suffix(1);
+  if (text.ends_with("\r\n"))
+    text.remove_suffix(2);
+  else if (text.ends_with('\n'))
+    text.remove_suffix(1);
   return text;
 }
 

@@ -17,8 +17,8 @@ InstanceLockResult AcquireInstanceLock(const std::string& name) {
   // Without a lock file we cannot tell whether another instance runs; running is the useful answer.
   if (!dir) return InstanceLockResult::kFirstInstance;
   const std::string path = *dir + "/" + name + ".lock";
-  UniqueFd fd(RetryOnEintr(
-      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600); }));
+  UniqueFd fd(
+      RetryOnEintr([&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600); }));
   if (!fd.valid()) return InstanceLockResult::kFirstInstance;
   if (RetryOnEintr([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
     return errno == EWOULDBLOCK ? InstanceLockResult::kAlreadyRunning : InstanceLockResult::kFirstInstance;

@@ -8,8 +8,8 @@
 namespace platform {
 
 enum class InstanceLockResult {
-  kFirstInstance,    // the lock is ours (also when no lock could be made at all: we run)
-  kAlreadyRunning,   // another process holds it
+  kFirstInstance,   // the lock is ours (also when no lock could be made at all: we run)
+  kAlreadyRunning,  // another process holds it
 };
 
 // Takes the lock named `name`. The descriptor is kept open until the process ends.

@@ -11,8 +11,8 @@
 namespace platform {
 
 struct SpawnOptions {
-  std::string working_dir;   // empty: the caller's
-  bool new_session = true;   // setsid: the child outlives the launcher and its terminal
+  std::string working_dir;  // empty: the caller's
+  bool new_session = true;  // setsid: the child outlives the launcher and its terminal
 };
 
 // Starts `path` with `args` (argv[1..]) through posix_spawn, no shell. No descriptor but 0, 1 and 2 is
@@ -42,7 +42,7 @@ class ChildProcess {
 
 struct ProcessEntry {
   pid_t pid;
-  std::string image_name;  // base name of /proc/<pid>/exe, else of the first word of its cmdline
+  std::string image_name;         // base name of /proc/<pid>/exe, else of the first word of its cmdline
   unsigned long long start_time;  // clock ticks after boot; with the pid, it names one process
 };
 

@@ -42,8 +42,6 @@ bool ProcessHandle::WaitForExit(std::chrono::milliseconds timeout) const {
   return fd_ >= 0 && WaitReadable(fd_, timeout);
 }
 
-bool ProcessHandle::Terminate() const {
-  return fd_ >= 0 && PidfdSendSignal(fd_, SIGKILL);
-}
+bool ProcessHandle::Terminate() const { return fd_ >= 0 && PidfdSendSignal(fd_, SIGKILL); }
 
 }  // namespace platform

@@ -92,9 +92,7 @@ void ReapWhenEnded(pid_t pid) {
   }
 }
 
-int ExitCodeOf(const siginfo_t& info) {
-  return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-}
+int ExitCodeOf(const siginfo_t& info) { return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status; }
 
 }  // namespace
 

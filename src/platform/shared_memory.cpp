@@ -38,9 +38,8 @@ std::optional<std::string> SharedMemoryRegion::Read(size_t offset, size_t max_by
   std::string bytes(max_bytes, '\0');
   size_t used = 0;
   while (used < max_bytes) {
-    const ssize_t n = RetryOnEintr([&] {
-      return ::pread(fd_.get(), bytes.data() + used, max_bytes - used, static_cast<off_t>(offset + used));
-    });
+    const ssize_t n = RetryOnEintr(
+        [&] { return ::pread(fd_.get(), bytes.data() + used, max_bytes - used, static_cast<off_t>(offset + used)); });
     if (n < 0) return std::nullopt;
     if (n == 0) break;
     used += static_cast<size_t>(n);

@@ -1,8 +1,8 @@
 #include "stats/statistics_report.h"
 
 #include "net/json_string.h"
-#include "net/server_address.h"
 #include "net/libcurl_transfer.h"
+#include "net/server_address.h"
 #include "stats/system_identity.h"
 
 namespace stats {
@@ -11,16 +11,11 @@ Utils::FormFields BuildStatisticsFields(const std::string& fail_reason, const st
                                         const std::string& version, const std::string& os_name,
                                         const std::string& mac) {
   return {
-      {"version_code", version},
-      {"operation_type", "2"},
-      {"content", "update"},
-      {"system_info", "{\"os\":" + net::JsonStringLiteral(os_name) + "}"},
-      {"result", "false"},
-      {"fail_reason", fail_reason},
-      {"category", "1"},
-      {"source", source},
-      {"user_id", ""},
-      {"mac", mac},
+      {"version_code", version}, {"operation_type", "2"},
+      {"content", "update"},     {"system_info", "{\"os\":" + net::JsonStringLiteral(os_name) + "}"},
+      {"result", "false"},       {"fail_reason", fail_reason},
+      {"category", "1"},         {"source", source},
+      {"user_id", ""},           {"mac", mac},
   };
 }
 

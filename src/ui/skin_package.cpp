@@ -2,12 +2,14 @@
 
 // The archive is assembled into read-only data; the build passes its path and rebuilds this file
 // whenever the archive changes.
-__asm__(".section .rodata\n"
-        ".balign 16\n"
-        "vantiko_skin_begin:\n"
-        ".incbin \"" VANTIKO_SKIN_ZIP "\"\n"
-        "vantiko_skin_end:\n"
-        ".previous\n");
+__asm__(
+    ".section .rodata\n"
+    ".balign 16\n"
+    "vantiko_skin_begin:\n"
+    ".incbin \"" VANTIKO_SKIN_ZIP
+    "\"\n"
+    "vantiko_skin_end:\n"
+    ".previous\n");
 
 extern "C" const unsigned char vantiko_skin_begin[];
 extern "C" const unsigned char vantiko_skin_end[];

@@ -113,9 +113,9 @@ TEST(MapsQueries, FindMappingsAndReadableRanges) {
   EXPECT_EQ(entry.path, "[stack]");
   EXPECT_FALSE(app::FindMapping(kMaps, 0x5000, &entry));
 
-  EXPECT_TRUE(app::IsReadableRange(kMaps, 0x1800, 0x2000));   // across two adjacent mappings
-  EXPECT_FALSE(app::IsReadableRange(kMaps, 0x3800, 0x2000));  // runs into the gap at 0x5000
-  EXPECT_FALSE(app::IsReadableRange(kMaps, 0x9000, 0x10));    // not readable
+  EXPECT_TRUE(app::IsReadableRange(kMaps, 0x1800, 0x2000));         // across two adjacent mappings
+  EXPECT_FALSE(app::IsReadableRange(kMaps, 0x3800, 0x2000));        // runs into the gap at 0x5000
+  EXPECT_FALSE(app::IsReadableRange(kMaps, 0x9000, 0x10));          // not readable
   EXPECT_FALSE(app::IsReadableRange(kMaps, UINT64_MAX - 4, 0x10));  // wraps around
 }
 
@@ -124,8 +124,10 @@ TEST(Utf8ToUtf16, ConvertsAndReplacesInvalidBytes) {
       {"/lib/a.so", u"/lib/a.so"},
       {"/h/é/用户", u"/h/é/用户"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"a\xFF" "b", u"a\uFFFDb"},
-      {"\xC0\x80", u"\uFFFD\uFFFD"},          // overlong
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},
+      {"\xC0\x80", u"\uFFFD\uFFFD"},            // overlong
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // surrogate
       {"\xE7\x94", u"\uFFFD\uFFFD"},            // cut short
   };

@@ -25,9 +25,9 @@ namespace md = app::minidump;
 
 namespace {
 
-using test_support::TempFolder;
 using test_support::ProgramOutcome;
 using test_support::RunProgram;
+using test_support::TempFolder;
 
 std::string LocalTimeName(std::time_t when) {
   std::tm local{};
@@ -56,8 +56,10 @@ struct DumpSummary {
 template <typename T>
 T At(const std::string& data, uint64_t offset) {
   T value{};
-  if (offset + sizeof(T) <= data.size()) std::memcpy(&value, data.data() + offset, sizeof(T));
-  else ADD_FAILURE() << "record at " << offset << " runs past the end of the dump";
+  if (offset + sizeof(T) <= data.size())
+    std::memcpy(&value, data.data() + offset, sizeof(T));
+  else
+    ADD_FAILURE() << "record at " << offset << " runs past the end of the dump";
   return value;
 }
 
@@ -133,8 +135,8 @@ void ExpectDump(const ProgramOutcome& outcome, const CrashCase& kind, const fs::
   EXPECT_EQ(dump.thread_ids, std::vector<uint32_t>{crashed_thread});
   EXPECT_GT(dump.module_count, 2u);  // the program, libc and the loader at least
 
-  const ProgramOutcome lldb = RunProgram({"lldb", "--batch", "-c", (dumps / name).string(), probe.string(), "-o",
-                            "thread list", "-o", "bt 20"});
+  const ProgramOutcome lldb = RunProgram(
+      {"lldb", "--batch", "-c", (dumps / name).string(), probe.string(), "-o", "thread list", "-o", "bt 20"});
   EXPECT_NE(lldb.output.find("tid = " + std::to_string(crashed_thread)), std::string::npos) << lldb.output;
   EXPECT_NE(lldb.output.find(std::string("stop reason = signal SIG") + ::sigabbrev_np(kind.signal)), std::string::npos)
       << lldb.output;

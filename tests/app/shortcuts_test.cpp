@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using test_support::TempFolder;
 using test_support::ProgramOutcome;
 using test_support::RunProgram;
+using test_support::TempFolder;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,8 +55,8 @@ TEST_F(ShortcutsTest, BothAreMadeOnAFreshDataFolderAndAreValid) {
   const std::string exec = "Exec=\"" + launcher_ + "VantikoLauncher\"\n";
   EXPECT_EQ(ReadFile(zarn_), "[Desktop Entry]\nType=Application\nName=ZARN\nComment=ZARN Assistant\n" + exec +
                                  "Path=" + launcher_ + "\n");
-  EXPECT_EQ(ReadFile(vantiko_), "[Desktop Entry]\nType=Application\nName=Vantiko\nComment=Vantiko Assistant\n" +
-                                    exec + "Path=" + launcher_ + "\n");
+  EXPECT_EQ(ReadFile(vantiko_), "[Desktop Entry]\nType=Application\nName=Vantiko\nComment=Vantiko Assistant\n" + exec +
+                                    "Path=" + launcher_ + "\n");
   for (const fs::path& file : {zarn_, vantiko_}) {
     const ProgramOutcome check = RunProgram({"desktop-file-validate", file.string()});
     EXPECT_EQ(check.status, 0) << check.output;

@@ -72,7 +72,8 @@ TEST(VerifyInstallerTest, OnlyAPrivateRegularFileOfTheUserPasses) {
     EXPECT_FALSE(VerifyInstaller(path, kAbcDigest, kNoKey, "").valid()) << std::oct << mode;
   }
   // A FIFO neither passes nor blocks the gate.
-  for (const char* name : {"link", "fifo"}) EXPECT_FALSE(VerifyInstaller(folder / name, kAbcDigest, kNoKey, "").valid()) << name;
+  for (const char* name : {"link", "fifo"})
+    EXPECT_FALSE(VerifyInstaller(folder / name, kAbcDigest, kNoKey, "").valid()) << name;
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown(genuine.c_str(), 65534, 65534), 0);
     EXPECT_FALSE(VerifyInstaller(genuine, kAbcDigest, kNoKey, "").valid());

@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Unreadable text or another sender ends the polling.
         MessageCase{"not json", kEnd, 0, 0, ""},
         MessageCase{R"({"Name":"InstallSilence","Style":1,"Param":5} x)", kEnd, 0, 0, ""},
-        MessageCase{R"({"Name":"InstallSilence","Style":1,"Param":5})" "{}", kEnd, 0, 0, ""},
+        MessageCase{R"({"Name":"InstallSilence","Style":1,"Param":5})"
+                    "{}",
+                    kEnd, 0, 0, ""},
         MessageCase{R"({"Name":"InstallSilence","Style":1)", kEnd, 0, 0, ""},
         MessageCase{R"({"Name":"installsilence","Style":1,"Param":5})", kEnd, 0, 0, ""},
         MessageCase{R"({"Name":"","Style":1,"Param":5})", kEnd, 0, 0, ""},

@@ -54,8 +54,8 @@ TEST(InstallerArgumentsTest, FolderIsTrimmedOfTrailingSeparatorsOnly) {
   EXPECT_EQ(TrimLauncherFolder("/"), "/");
   EXPECT_EQ(TrimLauncherFolder(""), "");
   EXPECT_EQ(InstallerArguments("/opt/my apps/\"x\"", 0, "VantikoLauncher-0123456789abcdef"),
-            (std::vector<std::string>{"/opt/my apps/\"x\"", "0", "1", "1", "VantikoLauncher-0123456789abcdef", "0",
-                                      "1", "0"}));
+            (std::vector<std::string>{"/opt/my apps/\"x\"", "0", "1", "1", "VantikoLauncher-0123456789abcdef", "0", "1",
+                                      "0"}));
 }
 
 class InstallerStartTest : public ::testing::Test {

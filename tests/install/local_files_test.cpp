@@ -42,8 +42,8 @@ TEST_F(LocalFilesTest, AppDataDirIsCreatedFromXdgDataHomeOrHome) {
     EXPECT_EQ(install::GetAppDataDir(), root_ + "/xdg/data");
     EXPECT_TRUE(fs::is_directory(root_ + "/xdg/data"));
   }
-  for (std::optional<std::string> xdg_value : {std::optional<std::string>(), std::optional<std::string>(""),
-                                               std::optional<std::string>("relative/data")}) {
+  for (std::optional<std::string> xdg_value :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("relative/data")}) {
     ScopedEnv xdg("XDG_DATA_HOME", xdg_value);
     ScopedEnv home("HOME", root_ + "/home");
     EXPECT_EQ(install::GetAppDataDir(), root_ + "/home/.local/share");

@@ -21,12 +21,12 @@ TEST(PartialRecordTest, ARecordReadsBackAsWrittenAndOnlyWhole) {
   EXPECT_EQ(FormatPartialRecord({"https://h/p\n.exe", "a", {}}), "") << "a line break cannot be kept";
   const char* broken[] = {
       "",
-      "url=u\nhash=h\nsize=1\n",                      // a line missing
-      "url=u\nhash=h\nsize=1\nvalidator=v",           // cut before its end
-      "url=u\nhash=h\nsize=1\nvalidator=v\nmore\n",   // something after it
-      "hash=h\nurl=u\nsize=1\nvalidator=v\n",         // another order
-      "url=\nhash=h\nsize=1\nvalidator=v\n",          // no address
-      "url=u\nhash=h\nsize=x\nvalidator=v\n",         // not a size
+      "url=u\nhash=h\nsize=1\n",                     // a line missing
+      "url=u\nhash=h\nsize=1\nvalidator=v",          // cut before its end
+      "url=u\nhash=h\nsize=1\nvalidator=v\nmore\n",  // something after it
+      "hash=h\nurl=u\nsize=1\nvalidator=v\n",        // another order
+      "url=\nhash=h\nsize=1\nvalidator=v\n",         // no address
+      "url=u\nhash=h\nsize=x\nvalidator=v\n",        // not a size
       "url=u\nhash=h\nsize=-2\nvalidator=v\n",
       "url=u\nhash=h\nsize=99999999999999999999\nvalidator=v\n",
   };

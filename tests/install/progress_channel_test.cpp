@@ -19,9 +19,7 @@ namespace {
 // after a bound so that a broken channel fails the test instead of hanging it.
 class RecordingSink : public IInstallerProgressSink {
  public:
-  bool WindowExists() override {
-    return !finished_ && std::chrono::steady_clock::now() < deadline_;
-  }
+  bool WindowExists() override { return !finished_ && std::chrono::steady_clock::now() < deadline_; }
   void OnRange(int maximum) override { events.push_back("range " + std::to_string(maximum)); }
   void OnProgress(int value) override { events.push_back("progress " + std::to_string(value)); }
   void OnError(int code) override { events.push_back("error " + std::to_string(code)); }
@@ -100,8 +98,7 @@ TEST_F(ChannelTest, DeliversEveryMessageInOrderAndEmptiesTheSlot) {
   };
   EXPECT_EQ(RunInstaller(messages), ProgressWatchResult::kWindowGone);
   EXPECT_EQ(sink_.events, (std::vector<std::string>{"range 100", "progress 40", "error 5",
-                                                    "component v:3/10[net driver]", "waiting", "ignored",
-                                                    "finished"}));
+                                                    "component v:3/10[net driver]", "waiting", "ignored", "finished"}));
   // The installer saw each message taken and ended normally.
   EXPECT_EQ(installer_.WaitForExit(std::chrono::seconds(10)), 0);
   EXPECT_FALSE(ChannelExists());
@@ -115,7 +112,7 @@ struct UnreadableCase {
   const char* name;
   std::vector<std::string> messages;
   std::vector<std::string> events;  // what reached the window before the unreadable message
-  int installer_exit;  // 3 when a message follows it: nobody takes that one, and the installer gives up
+  int installer_exit;               // 3 when a message follows it: nobody takes that one, and the installer gives up
 };
 
 class UnreadableMessageTest : public ChannelTest, public ::testing::WithParamInterface<UnreadableCase> {};
@@ -156,15 +153,21 @@ TEST_P(InstallerEndTest, DecidesOnceTheInstallerEndedAndWasQuiet) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, InstallerEndTest,
     ::testing::Values(
-        EndCase{"ExitZeroIsFinished", "exit:0", {kRange}, ProgressWatchResult::kInstallerEnded, {"range 100", "finished"}},
+        EndCase{
+            "ExitZeroIsFinished", "exit:0", {kRange}, ProgressWatchResult::kInstallerEnded, {"range 100", "finished"}},
         EndCase{"ExitOneFails", "exit:1", {kRange}, ProgressWatchResult::kInstallerEnded, {"range 100", "failed 1"}},
         EndCase{"KilledFails", "kill", {kRange}, ProgressWatchResult::kInstallerEnded, {"range 100", "failed 137"}},
         // The parent fails at once; its child writes on to the finished message, which decides.
-        EndCase{"ChildFinishesTheWork", "fork:1",
+        EndCase{"ChildFinishesTheWork",
+                "fork:1",
                 {kRange, kProgress40, kFinished},
-                ProgressWatchResult::kWindowGone, {"range 100", "progress 40", "finished"}},
+                ProgressWatchResult::kWindowGone,
+                {"range 100", "progress 40", "finished"}},
         // The garbage ends the reading; the installer then exits 0, which counts as finished.
-        EndCase{"GarbageThenExitZero", "exit:0", {kRange, "garbage"}, ProgressWatchResult::kInstallerEnded,
+        EndCase{"GarbageThenExitZero",
+                "exit:0",
+                {kRange, "garbage"},
+                ProgressWatchResult::kInstallerEnded,
                 {"range 100", "finished"}}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 

@@ -18,7 +18,8 @@ using launcher_test::WaitFor;
 using namespace std::chrono_literals;
 
 constexpr char kPackage[] = "VantikoInstaller";
-constexpr char kQuickInstall[] = R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n";
+constexpr char kQuickInstall[] = R"({"Name":"InstallSilence","Style":3,"Param":0})"
+                                 "\n";
 // "下载失败", as the report's form body carries it.
 constexpr char kDownloadFailedReport[] = "fail_reason=%E4%B8%8B%E8%BD%BD%E5%A4%B1%E8%B4%A5";
 
@@ -54,7 +55,8 @@ class LauncherDownloadTest : public ::testing::Test {
     launcher_test::WriteFile(sandbox_.installer_cache(), package_.substr(0, bytes));
     ::chmod(sandbox_.installer_cache().c_str(), 0600);
     launcher_test::WriteFile(sandbox_.partial_record(), "url=" + sandbox_.package_url(kPackage) + "\nhash=" + hash +
-                                                            "\nsize=" + std::to_string(package_.size()) + "\nvalidator=\n");
+                                                            "\nsize=" + std::to_string(package_.size()) +
+                                                            "\nvalidator=\n");
   }
 
   Sandbox sandbox_;
@@ -102,7 +104,8 @@ TEST_F(LauncherDownloadTest, APartialFileIsContinuedOnlyWhenItIsOfThisReleaseAnd
     PlantPartial(kept, c.hash);
     std::filesystem::remove(sandbox_.request_log());
     std::filesystem::remove(sandbox_.peer_log());
-    sandbox_.StartServer(answer_, *c.fault ? std::vector<std::string>{PackageFault(c.fault)} : std::vector<std::string>{});
+    sandbox_.StartServer(answer_,
+                         *c.fault ? std::vector<std::string>{PackageFault(c.fault)} : std::vector<std::string>{});
     auto launcher = sandbox_.StartLauncher();
     ExpectInstalled(launcher);
     EXPECT_EQ(sandbox_.PackageRanges(), c.ranges);

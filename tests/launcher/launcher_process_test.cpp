@@ -17,10 +17,12 @@ using launcher_test::Sandbox;
 using launcher_test::WaitFor;
 using namespace std::chrono_literals;
 
-constexpr char kQuickInstall[] =
-    R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n"
-    R"({"Name":"InstallSilence","Style":1,"Param":50})" "\n"
-    R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n";
+constexpr char kQuickInstall[] = R"({"Name":"InstallSilence","Style":0,"Param":100})"
+                                 "\n"
+                                 R"({"Name":"InstallSilence","Style":1,"Param":50})"
+                                 "\n"
+                                 R"({"Name":"InstallSilence","Style":3,"Param":0})"
+                                 "\n";
 
 std::string NetHelperRecord(const Sandbox& sandbox) { return sandbox.app_dir().string() + "\n-with\nfloat_i\n"; }
 
@@ -135,8 +137,8 @@ TEST_F(SignedLauncherProcessTest, ASignedUpdateFoundByTheRecheckRunsOfflineAtThe
 // A cached installer whose stored signature is not the vendor's is fetched again, as one failing the
 // digest is, and then refused with the digest failure's report; it never runs.
 TEST_F(SignedLauncherProcessTest, ACachedUpdateWithABadSignatureNeverRuns) {
-  const std::string answer = sandbox_.Answer("1210", "VantikoInstaller", true, "", "",
-                                             std::string("\"") + test_support::kAbcSignature + "\"");
+  const std::string answer =
+      sandbox_.Answer("1210", "VantikoInstaller", true, "", "", std::string("\"") + test_support::kAbcSignature + "\"");
   launcher_test::WriteFile(sandbox_.update_info_cache(), answer);
   std::filesystem::copy_file(sandbox_.packages_dir() / "VantikoInstaller", sandbox_.installer_cache());
   sandbox_.StartServer(SignedAnswer());

@@ -116,8 +116,10 @@ class LauncherWindowTest : public ::testing::Test {
       toolkit::RunMessageLoop();
     }
     for (const auto& [key, value] : saved_env_) {
-      if (value) ::setenv(key.c_str(), value->c_str(), 1);
-      else ::unsetenv(key.c_str());
+      if (value)
+        ::setenv(key.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(key.c_str());
     }
     ::unsetenv("VANTIKO_INSTALLER_SCRIPT");
   }
@@ -134,9 +136,12 @@ class LauncherWindowTest : public ::testing::Test {
 
 TEST_F(LauncherWindowTest, ForcedUpdateFollowsTheInstallerThroughTheChannel) {
   launcher_test::WriteFile(sandbox_.root() / "script.txt",
-                           R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n"
-                           R"({"Name":"InstallSilence","Style":1,"Param":40})" "\n"
-                           R"({"Name":"InstallSilence","Style":4,"sParam":"v:3/10[net driver]"})" "\n");
+                           R"({"Name":"InstallSilence","Style":0,"Param":100})"
+                           "\n"
+                           R"({"Name":"InstallSilence","Style":1,"Param":40})"
+                           "\n"
+                           R"({"Name":"InstallSilence","Style":4,"sParam":"v:3/10[net driver]"})"
+                           "\n");
   ::setenv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").c_str(), 1);
   std::string hash = Sandbox::Md5Of(sandbox_.packages_dir() / "VantikoInstaller");
   for (char& c : hash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -151,8 +156,8 @@ TEST_F(LauncherWindowTest, ForcedUpdateFollowsTheInstallerThroughTheChannel) {
 
   // The installer got its eight arguments: the launcher folder without its trailing "/", the fixed
   // values, the channel and the language of LANG=zh_CN.
-  std::string expected_args = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() +
-                              "\n0\n1\n1\n<channel>\n0\n1\n0\n";
+  std::string expected_args =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "\n0\n1\n1\n<channel>\n0\n1\n0\n";
   std::string log = sandbox_.PeerLog();
   EXPECT_NE(launcher_test::MaskChannels(log).find(expected_args), std::string::npos) << log;
   EXPECT_TRUE(sandbox_.Stats().empty());
@@ -180,12 +185,10 @@ TEST_F(LauncherWindowTest, RangeZeroKeepsTheBarButShowsTheStatus) {
 // and closes at once; the report's own limit (10 s) is well above the guard, so a window that waited
 // for the report fails here.
 TEST_F(LauncherWindowTest, HungStatisticsServerNeitherDelaysTheFailureNorTheClose) {
-  sandbox_.StartServer(sandbox_.Answer("1210", "missing-package", true, "", "00"),
-                       {"stall:/statistics/create"});
+  sandbox_.StartServer(sandbox_.Answer("1210", "missing-package", true, "", "00"), {"stall:/statistics/create"});
   const auto start = std::chrono::steady_clock::now();
   HWND hwnd = CreateLauncher();
-  ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_02"); }, std::chrono::seconds(5)))
-      << Status();
+  ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_02"); }, std::chrono::seconds(5))) << Status();
   toolkit::PostMessage(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(toolkit::RunMessageLoop(), 0);
   EXPECT_FALSE(toolkit::IsWindow(hwnd));
@@ -201,7 +204,8 @@ TEST_F(LauncherWindowTest, WindowClosedWhileTheClientIsStoppedStartsNothingAfter
   env["VANTIKO_PEER_LOG"] = (sandbox_.root() / "client.log").string();
   launcher_test::Process client({(sandbox_.root() / "VantikoClient").string(), "--ignore-close"}, env,
                                 sandbox_.root() / "client.out", sandbox_.root());
-  ASSERT_TRUE(launcher_test::WaitFor([&] { return std::filesystem::exists(sandbox_.root() / "run" / "VantikoBasic.sock"); }));
+  ASSERT_TRUE(
+      launcher_test::WaitFor([&] { return std::filesystem::exists(sandbox_.root() / "run" / "VantikoBasic.sock"); }));
   sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
 
   const size_t threads_before = ThreadCount();
@@ -253,7 +257,8 @@ class LauncherInstallerEndTest : public LauncherWindowTest, public ::testing::Wi
 
 // The installer ends without its finished message; after the channel stayed quiet, its end decides.
 TEST_P(LauncherInstallerEndTest, TheInstallersEndDecides) {
-  launcher_test::WriteFile(sandbox_.root() / "script.txt", R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n");
+  launcher_test::WriteFile(sandbox_.root() / "script.txt", R"({"Name":"InstallSilence","Style":0,"Param":100})"
+                                                           "\n");
   test_support::ScopedEnv script("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
   test_support::ScopedEnv end("VANTIKO_INSTALLER_END", GetParam().end_mode);
   sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
@@ -277,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, LauncherInstallerEndTest,
 
 struct FailureCase {
   const char* name;
-  const char* package;     // served file; "" for none (404)
-  const char* content;     // its bytes
+  const char* package;  // served file; "" for none (404)
+  const char* content;  // its bytes
   bool wrong_hash;
   const char* status_id;
   const char* encoded_reason;  // fail_reason as it arrives in the form body
@@ -300,12 +305,11 @@ TEST_P(LauncherFailureTest, ShowsItsTextReportsOnceAndStaysOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, LauncherFailureTest,
-    ::testing::Values(
-        FailureCase{"DigestMismatch", "package.bin", "not the announced installer", true, "txt_03",
-                    "%E6%9B%B4%E6%96%B0%E5%8C%85%E6%A0%A1%E9%AA%8C%E5%A4%B1%E8%B4%A5"},
-        FailureCase{"NotFound", "", "", false, "txt_02", "%E4%B8%8B%E8%BD%BD%E5%A4%B1%E8%B4%A5"},
-        FailureCase{"StartRefused", "not-a-program", "this text is no executable\n", false, "txt_04",
-                    "%E6%9B%B4%E6%96%B0%E5%A4%B1%E8%B4%A5"}),
+    ::testing::Values(FailureCase{"DigestMismatch", "package.bin", "not the announced installer", true, "txt_03",
+                                  "%E6%9B%B4%E6%96%B0%E5%8C%85%E6%A0%A1%E9%AA%8C%E5%A4%B1%E8%B4%A5"},
+                      FailureCase{"NotFound", "", "", false, "txt_02", "%E4%B8%8B%E8%BD%BD%E5%A4%B1%E8%B4%A5"},
+                      FailureCase{"StartRefused", "not-a-program", "this text is no executable\n", false, "txt_04",
+                                  "%E6%9B%B4%E6%96%B0%E5%A4%B1%E8%B4%A5"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -361,13 +365,14 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const Sandbox& s) {
                         return AnswerSignedWith(s, std::string("\"") + test_support::kAbcSignature + "\"");
                       }},
-        SignatureCase{"ByAnotherKey",
-                      [](const Sandbox& s) {
-                        test_support::RunProgram({std::string(TEST_BIN_DIR) + "/vantiko_sign", "keygen", s.root().string()});
-                        const std::string signature = test_support::SignFile(s.packages_dir() / "VantikoInstaller",
-                                                                             s.root() / "update_signing_key.pem");
-                        return AnswerSignedWith(s, "\"" + signature + "\"");
-                      }},
+        SignatureCase{
+            "ByAnotherKey",
+            [](const Sandbox& s) {
+              test_support::RunProgram({std::string(TEST_BIN_DIR) + "/vantiko_sign", "keygen", s.root().string()});
+              const std::string signature =
+                  test_support::SignFile(s.packages_dir() / "VantikoInstaller", s.root() / "update_signing_key.pem");
+              return AnswerSignedWith(s, "\"" + signature + "\"");
+            }},
         SignatureCase{"ValidWithAWrongDigest",
                       [](const Sandbox& s) {
                         return s.Answer("1210", "VantikoInstaller", true, "", "0123456789abcdef0123456789abcdef",

@@ -42,7 +42,8 @@ std::optional<POINT> CentreInLayout(const char* layout, const char* control) {
 
 // The first visible window with that exact title, waited for at most 20 s.
 std::string FindWindowByTitle(const std::string& title) {
-  return FirstLine(Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}));
+  return FirstLine(
+      Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}));
 }
 
 TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLauncher) {
@@ -69,9 +70,10 @@ class LauncherX11Test : public ::testing::Test {
   void SetUp() override {
     SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
     sandbox_.SetEnv("DISPLAY", std::getenv("DISPLAY"));
-    launcher_test::WriteFile(sandbox_.root() / "script.txt",
-                             R"({"Name":"InstallSilence","Style":0,"Param":100})" "\n"
-                             R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n");
+    launcher_test::WriteFile(sandbox_.root() / "script.txt", R"({"Name":"InstallSilence","Style":0,"Param":100})"
+                                                             "\n"
+                                                             R"({"Name":"InstallSilence","Style":3,"Param":0})"
+                                                             "\n");
     sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
     sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", false, "新版本"));
     launcher_ = sandbox_.StartLauncher();
@@ -91,8 +93,9 @@ TEST_F(LauncherX11Test, ReturnTakesTheUpdate) {
   Capture({"xdotool", "key", "--window", question_, "Return"});
   // The installer ran with the launcher folder and ended the launcher.
   EXPECT_EQ(launcher_->Wait(20s), 0) << sandbox_.LauncherOutput();
-  EXPECT_NE(launcher_test::MaskChannels(sandbox_.PeerLog()).find(sandbox_.app_dir().string() + "\n0\n1\n1\n<channel>\n"),
-            std::string::npos)
+  EXPECT_NE(
+      launcher_test::MaskChannels(sandbox_.PeerLog()).find(sandbox_.app_dir().string() + "\n0\n1\n1\n<channel>\n"),
+      std::string::npos)
       << sandbox_.PeerLog();
 }
 

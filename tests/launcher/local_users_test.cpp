@@ -91,28 +91,29 @@ TEST_P(SpoiledCacheTest, PlantedCacheNeverRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpoiledCacheTest,
-    ::testing::Values(
-        CacheCase{"FolderOfTheStranger",
-                  [](const fs::path& cache) {
-                    for (const auto& entry : fs::directory_iterator(cache)) GiveToStranger(entry.path());
-                    GiveToStranger(cache);
-                  }},
-        CacheCase{"FolderOthersCanWrite", [](const fs::path& cache) { ::chmod(cache.c_str(), 0777); }},
-        CacheCase{"FilesOfTheStranger",
-                  [](const fs::path& cache) {
-                    for (const auto& entry : fs::directory_iterator(cache)) GiveToStranger(entry.path());
-                  }},
-        CacheCase{"FilesOthersCanWrite",
-                  [](const fs::path& cache) {
-                    for (const auto& entry : fs::directory_iterator(cache)) ::chmod(entry.path().c_str(), 0666);
-                  }},
-        CacheCase{"LinksToTheStrangersFiles",
-                  [](const fs::path& cache) {
-                    for (const char* name : {"Vantiko_updateinfo.txt", "Vantiko_tempsoftware_installer"}) {
-                      fs::rename(cache / name, cache.parent_path() / name);
-                      fs::create_symlink(cache.parent_path() / name, cache / name);
-                    }
-                  }}),
+    ::testing::Values(CacheCase{"FolderOfTheStranger",
+                                [](const fs::path& cache) {
+                                  for (const auto& entry : fs::directory_iterator(cache)) GiveToStranger(entry.path());
+                                  GiveToStranger(cache);
+                                }},
+                      CacheCase{"FolderOthersCanWrite", [](const fs::path& cache) { ::chmod(cache.c_str(), 0777); }},
+                      CacheCase{"FilesOfTheStranger",
+                                [](const fs::path& cache) {
+                                  for (const auto& entry : fs::directory_iterator(cache)) GiveToStranger(entry.path());
+                                }},
+                      CacheCase{"FilesOthersCanWrite",
+                                [](const fs::path& cache) {
+                                  for (const auto& entry : fs::directory_iterator(cache))
+                                    ::chmod(entry.path().c_str(), 0666);
+                                }},
+                      CacheCase{
+                          "LinksToTheStrangersFiles",
+                          [](const fs::path& cache) {
+                            for (const char* name : {"Vantiko_updateinfo.txt", "Vantiko_tempsoftware_installer"}) {
+                              fs::rename(cache / name, cache.parent_path() / name);
+                              fs::create_symlink(cache.parent_path() / name, cache / name);
+                            }
+                          }}),
     [](const ::testing::TestParamInfo<CacheCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LocalUsersTest, FifoAsTheUpdateInfoFileBlocksNothing) {
@@ -136,10 +137,10 @@ TEST_F(LocalUsersTest, StrangersProcessNamedLikeTheClientIsNeitherStoppedNorInTh
   {
     launcher_test::Process client(test_support::AsStranger({(folder / "VantikoClient").string(), "60"}), {},
                                   sandbox_.root() / "client.out", "/");
-    ASSERT_TRUE(WaitFor([&] {
-      return ReadFile("/proc/" + std::to_string(client.pid()) + "/comm") == "VantikoClient\n";
-    }));
-    WriteFile(sandbox_.root() / "script.txt", R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n");
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadFile("/proc/" + std::to_string(client.pid()) + "/comm") == "VantikoClient\n"; }));
+    WriteFile(sandbox_.root() / "script.txt", R"({"Name":"InstallSilence","Style":3,"Param":0})"
+                                              "\n");
     sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
     sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
     auto launcher = sandbox_.StartLauncher();
@@ -175,14 +176,22 @@ class SquattedRuntimeFolderTest : public LocalUsersTest {
 
 TEST_F(SquattedRuntimeFolderTest, SingleInstanceHolds) {
   const fs::path strangers = sandbox_.root() / "strangers-folder";
-  const std::vector<std::pair<const char*, std::function<void()>>> squats = {
-      {"folder of the stranger", [&] { fs::create_directory(shared_); GiveToStranger(shared_); }},
-      {"folder others can write", [&] { fs::create_directory(shared_); ::chmod(shared_.c_str(), 0777); }},
-      {"link to the stranger's folder", [&] {
-         fs::create_directory(strangers);
-         GiveToStranger(strangers);
-         fs::create_directory_symlink(strangers, shared_);
-       }}};
+  const std::vector<std::pair<const char*, std::function<void()>>> squats = {{"folder of the stranger",
+                                                                              [&] {
+                                                                                fs::create_directory(shared_);
+                                                                                GiveToStranger(shared_);
+                                                                              }},
+                                                                             {"folder others can write",
+                                                                              [&] {
+                                                                                fs::create_directory(shared_);
+                                                                                ::chmod(shared_.c_str(), 0777);
+                                                                              }},
+                                                                             {"link to the stranger's folder", [&] {
+                                                                                fs::create_directory(strangers);
+                                                                                GiveToStranger(strangers);
+                                                                                fs::create_directory_symlink(strangers,
+                                                                                                             shared_);
+                                                                              }}};
   sandbox_.SetEnv("XDG_RUNTIME_DIR", "");
   for (const auto& [name, squat] : squats) {
     SCOPED_TRACE(name);
@@ -212,15 +221,15 @@ class ScriptedInstallerTest : public LocalUsersTest {
  protected:
   void RunUpdateWith(const std::string& body) {
     const fs::path script = sandbox_.packages_dir() / "scripted";
-    WriteFile(script, "#!/bin/sh\n"
-                      "printf '%s\\n' \"$PWD\" \"$@\" > \"$VANTIKO_PEER_LOG\"\n"
-                      "CHANNEL=/dev/shm/$5\n"
-                      "say() {\n"
-                      "  printf '%s\\0' \"${1#?}\" | dd of=\"$CHANNEL\" bs=1 seek=1 conv=notrunc status=none\n"
-                      "  printf '%s' \"${1%\"${1#?}\"}\" | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
-                      "}\n" +
-                          body +
-                          "\nsay '{\"Name\":\"InstallSilence\",\"Style\":3,\"Param\":0}'\n");
+    WriteFile(script,
+              "#!/bin/sh\n"
+              "printf '%s\\n' \"$PWD\" \"$@\" > \"$VANTIKO_PEER_LOG\"\n"
+              "CHANNEL=/dev/shm/$5\n"
+              "say() {\n"
+              "  printf '%s\\0' \"${1#?}\" | dd of=\"$CHANNEL\" bs=1 seek=1 conv=notrunc status=none\n"
+              "  printf '%s' \"${1%\"${1#?}\"}\" | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
+              "}\n" +
+                  body + "\nsay '{\"Name\":\"InstallSilence\",\"Style\":3,\"Param\":0}'\n");
     sandbox_.StartServer(sandbox_.Answer("1210", "scripted", true));
     launcher_ = sandbox_.StartLauncher();
   }
@@ -264,12 +273,14 @@ TEST_F(ScriptedInstallerTest, HugeMessageWithoutAZeroKeepsMemoryFlat) {
   const fs::path taken = sandbox_.root() / "taken";
   // 100 MB without a zero behind the first byte, then the first byte, as a message is written; then
   // a bounded wait for the launcher to take it out of the slot.
-  RunUpdateWith("head -c 102400000 /dev/zero | tr '\\0' x | dd of=\"$CHANNEL\" bs=1M seek=1 oflag=seek_bytes "
-                "conv=notrunc status=none\n"
-                "printf x | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
-                "i=0; while [ \"$(head -c1 \"$CHANNEL\" | od -An -tx1)\" != ' 00' ] && [ $i -lt 400 ]; do\n"
-                "  sleep 0.05; i=$((i+1)); done\n"
-                "touch '" + taken.string() + "'");
+  RunUpdateWith(
+      "head -c 102400000 /dev/zero | tr '\\0' x | dd of=\"$CHANNEL\" bs=1M seek=1 oflag=seek_bytes "
+      "conv=notrunc status=none\n"
+      "printf x | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
+      "i=0; while [ \"$(head -c1 \"$CHANNEL\" | od -An -tx1)\" != ' 00' ] && [ $i -lt 400 ]; do\n"
+      "  sleep 0.05; i=$((i+1)); done\n"
+      "touch '" +
+      taken.string() + "'");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(taken); }, 60s)) << sandbox_.LauncherOutput();
   const std::string status = ReadFile("/proc/" + std::to_string(launcher_->pid()) + "/status");
   const size_t at = status.find("VmHWM:");

@@ -40,8 +40,8 @@ TEST(JsonReaderParse, AcceptsOneValueWithBlanksAndRejectsEverythingElse) {
   for (const std::string& text : {" {} "s, "\t\r\n{}\n"s, "[1,2]"s, "\"x\""s, "{}\0 trailing"s}) {
     EXPECT_NO_THROW(CJsonReader reader(text)) << text;
   }
-  for (const std::string text : {"", "   ", "{}{}", "{}x", "{'a':1}", "{\"a\":1,}", "[NaN]", "// c\n{}",
-                                 "{\"a\":Infinity}", "[1 2]"}) {
+  for (const std::string text :
+       {"", "   ", "{}{}", "{}x", "{'a':1}", "{\"a\":1,}", "[NaN]", "// c\n{}", "{\"a\":Infinity}", "[1 2]"}) {
     EXPECT_THROW(CJsonReader reader(text), std::runtime_error) << text;
   }
 }

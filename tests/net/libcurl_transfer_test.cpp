@@ -115,7 +115,8 @@ TEST_F(TransferTest, FetchHandsOverTheHeadThenTheBodyAndNoErrorPage) {
       {"404", 0, TransferResult::kHttpError, 404, "", "", 0},
       {"503", 0, TransferResult::kHttpError, 503, "", "", 0},
       {"", 300000, TransferResult::kHttpError, 416, "", "", 0},
-      {"drop", 0, TransferResult::kBrokenOff, 200, package_.substr(0, 150000), "", static_cast<int64_t>(package_.size())},
+      {"drop", 0, TransferResult::kBrokenOff, 200, package_.substr(0, 150000), "",
+       static_cast<int64_t>(package_.size())},
   };
   for (const Case& c : cases) {
     auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{});
@@ -294,7 +295,8 @@ TEST_F(TransferTest, TransfersRunOnSeveralThreadsAtOnce) {
     workers.emplace_back([&] {
       Utils::CLibcurlTransfer transfer({});
       Recorder recorder;
-      if (transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder) && recorder.body == package_) ++good;
+      if (transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder) && recorder.body == package_)
+        ++good;
     });
   }
   for (int i = 0; i < 5; ++i) {

@@ -50,8 +50,9 @@ class Tinyproxy {
  public:
   explicit Tinyproxy(const TempFolder& dir) : log_(dir / "tinyproxy.log"), port_(FreePort()) {
     const std::string conf = dir / "tinyproxy.conf";
-    test_support::WriteFile(conf, "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" +
-                                      "LogFile \"" + log_ + "\"\nLogLevel Info\nMaxClients 10\n");
+    test_support::WriteFile(conf, "Port " + std::to_string(port_) +
+                                      "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" + "LogFile \"" + log_ +
+                                      "\"\nLogLevel Info\nMaxClients 10\n");
     proxy_ = std::make_unique<test_support::ChildProcess>(
         test_support::SpawnSetup{{"/usr/bin/tinyproxy", "-d", "-c", conf}, std::nullopt, -1, -1, {}, 0});
     if (!test_support::WaitFor([&] { return Connects(port_); })) throw std::runtime_error("tinyproxy did not start");

@@ -116,12 +116,9 @@ TEST_F(ResumableDownloadTest, TransientFailuresAreTriedThreeTimesMoreAndFinalOne
     int tries;
   };
   const Case cases[] = {
-      {"503=2", DownloadOutcome::kComplete, 3},
-      {"503=3", DownloadOutcome::kComplete, 4},
-      {"503", DownloadOutcome::kBrokenOff, 4},
-      {"drop=1000", DownloadOutcome::kBrokenOff, 4},
-      {"refuse", DownloadOutcome::kBrokenOff, 4},
-      {"404", DownloadOutcome::kRejected, 1},
+      {"503=2", DownloadOutcome::kComplete, 3},   {"503=3", DownloadOutcome::kComplete, 4},
+      {"503", DownloadOutcome::kBrokenOff, 4},    {"drop=1000", DownloadOutcome::kBrokenOff, 4},
+      {"refuse", DownloadOutcome::kBrokenOff, 4}, {"404", DownloadOutcome::kRejected, 1},
   };
   for (const Case& c : cases) {
     auto server = Serve({c.fault});
@@ -193,8 +190,8 @@ TEST_F(ResumableDownloadTest, AFileThatIsNotPrivatelyOursIsReplacedNotContinued)
 
 TEST_F(ResumableDownloadTest, ATargetThatCannotBeCreatedFailsBeforeAnyTraffic) {
   auto server = Serve({"stall"});  // contacting it would hang until the limits
-  const net::DownloadResult result =
-      net::DownloadPackage(server->base_url() + "/packages/pkg.bin", dir_ / "missing-folder/x.bin", nullptr, policy_, nullptr);
+  const net::DownloadResult result = net::DownloadPackage(server->base_url() + "/packages/pkg.bin",
+                                                          dir_ / "missing-folder/x.bin", nullptr, policy_, nullptr);
   EXPECT_EQ(result.outcome, DownloadOutcome::kCannotCreate);
   EXPECT_EQ(result.tries, 0);
 }

@@ -23,8 +23,10 @@ std::string AbcDigest() { return *net::DecodeBase64(kAbcSha512); }
 TEST(UpdateSignature, KeysAndSignaturesMustHaveTheirExactLength) {
   EXPECT_TRUE(net::DecodePublicKey(kTestUpdatePublicKey));
   EXPECT_TRUE(net::DecodeSignature(kAbcSignature));
-  for (size_t size : {0, 31, 33, 64}) EXPECT_FALSE(net::DecodePublicKey(net::EncodeBase64(std::string(size, 'k')))) << size;
-  for (size_t size : {0, 32, 63, 65}) EXPECT_FALSE(net::DecodeSignature(net::EncodeBase64(std::string(size, 's')))) << size;
+  for (size_t size : {0, 31, 33, 64})
+    EXPECT_FALSE(net::DecodePublicKey(net::EncodeBase64(std::string(size, 'k')))) << size;
+  for (size_t size : {0, 32, 63, 65})
+    EXPECT_FALSE(net::DecodeSignature(net::EncodeBase64(std::string(size, 's')))) << size;
 }
 
 TEST(UpdateSignature, AKeyAcceptsOnlyItsOwnSignatureOfTheDigest) {
@@ -39,12 +41,9 @@ TEST(UpdateSignature, AKeyAcceptsOnlyItsOwnSignatureOfTheDigest) {
     std::string signature;
     bool accepted;
   } const cases[] = {
-      {"valid", kAbcSignature, true},
-      {"missing", "", false},
-      {"not base64", "not a signature", false},
-      {"32 bytes", net::EncodeBase64(std::string(32, 's')), false},
-      {"one bit changed", flipped, false},
-      {"padding removed", std::string(kAbcSignature).substr(0, 86), false},
+      {"valid", kAbcSignature, true},           {"missing", "", false},
+      {"not base64", "not a signature", false}, {"32 bytes", net::EncodeBase64(std::string(32, 's')), false},
+      {"one bit changed", flipped, false},      {"padding removed", std::string(kAbcSignature).substr(0, 86), false},
   };
   for (const Case& c : cases) EXPECT_EQ(key.Accepts(AbcDigest(), c.signature), c.accepted) << c.name;
   EXPECT_FALSE(key.Accepts(other_digest, kAbcSignature)) << "signature of other bytes";

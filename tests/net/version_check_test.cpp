@@ -87,8 +87,14 @@ TEST(ReadVersionAnswer, ReadableAndUnreadableAnswers) {
 // The signature is taken as text; any other kind neither makes the answer unreadable nor counts as one.
 TEST(ReadVersionAnswer, SignatureOfAnyKindKeepsTheAnswerReadable) {
   const std::pair<std::string, std::string> cases[] = {
-      {R"("c2lnbmF0dXJl")", "c2lnbmF0dXJl"}, {R"("not base64 at all")", "not base64 at all"}, {R"("")", ""},
-      {"null", ""}, {"42", ""}, {"true", ""}, {R"(["c2ln"])", ""}, {R"({"Signature":"c2ln"})", ""},
+      {R"("c2lnbmF0dXJl")", "c2lnbmF0dXJl"},
+      {R"("not base64 at all")", "not base64 at all"},
+      {R"("")", ""},
+      {"null", ""},
+      {"42", ""},
+      {"true", ""},
+      {R"(["c2ln"])", ""},
+      {R"({"Signature":"c2ln"})", ""},
   };
   for (const auto& [value, signature] : cases) {
     std::string text = R"({"data":{"VersionCode":"1201","Signature":)" + value + "}}";
@@ -129,20 +135,38 @@ TEST(IsNewerVersion, ComparesTheDigitsLikeWcstoul) {
     bool newer;
   };
   const Case cases[] = {
-      {"1201", "1.2.0.0", true}, {"1200", "1.2.0.0", false}, {"999", "1.2.0.0", false},
-      {"abc", "1.2.0.0", false}, {"1.2.1.0", "1.2.0.0", false}, {"", "1.2.0.0", false},
-      {"  +1201x", "1.2.0.0", true}, {"-1", "1.2.0.0", true}, {"99999999999", "1.2.0.0", true},
-      {"1", "", true},           {"0", "", false},             {"", "", false},
-      {"1210", "1.2.1.0", false}, {"1211", "1.2.1.0", true},
+      {"1201", "1.2.0.0", true},
+      {"1200", "1.2.0.0", false},
+      {"999", "1.2.0.0", false},
+      {"abc", "1.2.0.0", false},
+      {"1.2.1.0", "1.2.0.0", false},
+      {"", "1.2.0.0", false},
+      {"  +1201x", "1.2.0.0", true},
+      {"-1", "1.2.0.0", true},
+      {"99999999999", "1.2.0.0", true},
+      {"1", "", true},
+      {"0", "", false},
+      {"", "", false},
+      {"1210", "1.2.1.0", false},
+      {"1211", "1.2.1.0", true},
   };
   for (const Case& c : cases) EXPECT_EQ(net::IsNewerVersion(c.code, c.own), c.newer) << c.code << " vs " << c.own;
 }
 
 TEST(IsNewerVersion, ReadUnsigned32Table) {
   const std::pair<const char*, uint32_t> cases[] = {
-      {"", 0},          {"x1", 0},         {" \t\n42", 42},          {"+7", 7},
-      {"-1", 4294967295u}, {"-0", 0},      {"4294967295", 4294967295u}, {"4294967296", 4294967295u},
-      {"-4294967296", 4294967295u}, {"12ab34", 12}, {"- 1", 0},     {"007", 7},
+      {"", 0},
+      {"x1", 0},
+      {" \t\n42", 42},
+      {"+7", 7},
+      {"-1", 4294967295u},
+      {"-0", 0},
+      {"4294967295", 4294967295u},
+      {"4294967296", 4294967295u},
+      {"-4294967296", 4294967295u},
+      {"12ab34", 12},
+      {"- 1", 0},
+      {"007", 7},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(net::ReadUnsigned32(text), value) << text;
 }

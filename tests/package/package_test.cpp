@@ -20,12 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 using launcher_test::Process;
-using test_support::ProgramOutcome;
-using test_support::RunProgram;
 using launcher_test::ReadFile;
 using launcher_test::Sandbox;
 using launcher_test::WaitFor;
 using launcher_test::WriteFile;
+using test_support::ProgramOutcome;
+using test_support::RunProgram;
 using namespace std::chrono_literals;
 
 // The account the installed launcher runs as: not root, which could write anywhere.
@@ -48,9 +48,10 @@ TEST(PackageContents, InstallsTheLauncherEntryIconsAndMetadataThatTheCheckersAcc
     const std::string side = std::to_string(size);
     expected.push_back("usr/share/icons/hicolor/" + side + "x" + side + "/apps/com.vantiko.Launcher.png");
   }
-  expected.insert(expected.end(),
-                  {"usr/share/doc/vantiko-launcher/changelog.gz", "usr/share/doc/vantiko-launcher/copyright",
-                   "usr/share/lintian/overrides/vantiko-launcher", "usr/share/metainfo/com.vantiko.Launcher.metainfo.xml"});
+  expected.insert(
+      expected.end(),
+      {"usr/share/doc/vantiko-launcher/changelog.gz", "usr/share/doc/vantiko-launcher/copyright",
+       "usr/share/lintian/overrides/vantiko-launcher", "usr/share/metainfo/com.vantiko.Launcher.metainfo.xml"});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(SortedFiles(root.path()), expected);
 
@@ -92,19 +93,20 @@ class InstalledLauncherTest : public ::testing::Test {
     fs::create_directories(home_ / "bin");
     fs::create_directories(home_ / "run");
     ::chmod((home_ / "run").c_str(), 0700);
-    WriteFile(home_ / "script.txt", R"({"Name":"InstallSilence","Style":3,"Param":0})" "\n");
+    WriteFile(home_ / "script.txt", R"({"Name":"InstallSilence","Style":3,"Param":0})"
+                                    "\n");
     // A pkexec that records how it was asked and runs the program without asking anybody.
-    WriteFile(home_ / "bin/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (home_ / "pkexec.log").string() +
-                                        "\"\nexec \"$@\"\n");
+    WriteFile(home_ / "bin/pkexec",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (home_ / "pkexec.log").string() + "\"\nexec \"$@\"\n");
     ::chmod((home_ / "bin/pkexec").c_str(), 0755);
-    for (const auto& [key, value] : std::map<std::string, std::string>{
-             {"HOME", home_.string()},
-             {"TMPDIR", (home_ / "tmp").string()},
-             {"XDG_RUNTIME_DIR", (home_ / "run").string()},
-             {"XDG_DATA_HOME", (home_ / "data").string()},
-             {"VANTIKO_PEER_LOG", peer_log_.string()},
-             {"VANTIKO_INSTALLER_SCRIPT", (home_ / "script.txt").string()},
-             {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"}})
+    for (const auto& [key, value] :
+         std::map<std::string, std::string>{{"HOME", home_.string()},
+                                            {"TMPDIR", (home_ / "tmp").string()},
+                                            {"XDG_RUNTIME_DIR", (home_ / "run").string()},
+                                            {"XDG_DATA_HOME", (home_ / "data").string()},
+                                            {"VANTIKO_PEER_LOG", peer_log_.string()},
+                                            {"VANTIKO_INSTALLER_SCRIPT", (home_ / "script.txt").string()},
+                                            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"}})
       sandbox_.SetEnv(key, value);
     fs::create_directories(home_ / "tmp");
     if (::geteuid() == 0) {

@@ -97,8 +97,10 @@ TEST_F(DiagnosticsLogTest, AnExistingLogIsContinuedAndNarrowedButNeverFollowedEl
   WriteFile(target, "keep");
   for (const std::string& name : {std::string("link.log"), std::string("folder.log")}) {
     const std::string path = temp_ / name;
-    if (name == "link.log") fs::create_symlink(target, path);
-    else fs::create_directory(path);
+    if (name == "link.log")
+      fs::create_symlink(target, path);
+    else
+      fs::create_directory(path);
     platform::StartDiagnosticsLog(path);
     testing::internal::CaptureStderr();
     platform::WriteDiagnosticLine("still shown");

@@ -27,9 +27,8 @@ TEST(OpenPrivateFileTest, OnlyARegularFileOfTheUserThatOthersCannotWriteIsOpened
     mode_t mode;  // 0: left as made
     bool opened;
   };
-  const Case cases[] = {{"own", 0, true},       {"own", 0755, true},    {"own", 0620, false},
-                        {"own", 0602, false},    {"link", 0, false},     {"fifo", 0, false},
-                        {"folder", 0, false},    {"missing", 0, false}};
+  const Case cases[] = {{"own", 0, true},   {"own", 0755, true}, {"own", 0620, false}, {"own", 0602, false},
+                        {"link", 0, false}, {"fifo", 0, false},  {"folder", 0, false}, {"missing", 0, false}};
   for (const Case& c : cases) {
     if (c.mode != 0) ::chmod((temp / c.name).c_str(), c.mode);
     EXPECT_EQ(platform::OpenPrivateFile(temp / c.name).valid(), c.opened) << c.name << " " << std::oct << c.mode;

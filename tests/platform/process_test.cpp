@@ -106,8 +106,8 @@ TEST_F(ProcessTest, ChildGetsArgumentsFolderSessionAndNoExtraDescriptor) {
   ::close(leak);
   ASSERT_TRUE(child.valid());
   EXPECT_EQ(child.WaitForExit(milliseconds(30000)), 0);
-  EXPECT_EQ(ReadAll(out), "arg:-with\narg:float_i\narg:a b\narg:\narg:ü;$(x)\ncwd:" + folder +
-                              "\nown-session:1\nfds: 0 1 2\n");
+  EXPECT_EQ(ReadAll(out),
+            "arg:-with\narg:float_i\narg:a b\narg:\narg:ü;$(x)\ncwd:" + folder + "\nown-session:1\nfds: 0 1 2\n");
 }
 
 TEST_F(ProcessTest, WithoutNewSessionTheChildSharesOurs) {
@@ -131,7 +131,8 @@ TEST_F(ProcessTest, ExitCodesAndSignals) {
     const char* script;
     int code;
   };
-  for (const Case& c : {Case{"exit 0", 0}, Case{"exit 7", 7}, Case{"kill -9 $$", 128 + 9}, Case{"kill -15 $$", 128 + 15}}) {
+  for (const Case& c :
+       {Case{"exit 0", 0}, Case{"exit 7", 7}, Case{"kill -9 $$", 128 + 9}, Case{"kill -15 $$", 128 + 15}}) {
     auto child = platform::ChildProcess::Spawn("/bin/sh", {"-c", c.script});
     EXPECT_EQ(child.WaitForExit(milliseconds(30000)), c.code) << c.script;
     EXPECT_EQ(child.WaitForExit(milliseconds(0)), c.code) << "asked again";

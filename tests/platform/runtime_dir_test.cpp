@@ -78,8 +78,10 @@ TEST_F(RuntimeDirTest, FolderOfAnotherUserIsRefused) {
   std::string saved = old ? old : "";
   ::setenv("XDG_RUNTIME_DIR", foreign.c_str(), 1);
   std::optional<std::string> dir = platform::RuntimeDir();
-  if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (old)
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_NE(dir, foreign);
   // ... and as the shared fallback folder too.
   EXPECT_EQ(platform::RuntimeDirFrom(foreign.c_str(), foreign, std::nullopt), std::nullopt);

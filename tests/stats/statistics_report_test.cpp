@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "support/update_server_process.h"
 #include "stats/system_identity.h"
+#include "support/update_server_process.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& b
     if (end == std::string::npos) end = body.size();
     const std::string pair = body.substr(start, end - start);
     const size_t eq = pair.find('=');
-    fields.emplace_back(PercentDecode(pair.substr(0, eq)), eq == std::string::npos ? "" : PercentDecode(pair.substr(eq + 1)));
+    fields.emplace_back(PercentDecode(pair.substr(0, eq)),
+                        eq == std::string::npos ? "" : PercentDecode(pair.substr(eq + 1)));
     start = end + 1;
   }
   return fields;
@@ -59,8 +60,7 @@ std::string OsOfSystemInfo(const std::string& os_name) {
     document.Parse<rapidjson::kParseValidateEncodingFlag>(value.c_str(), value.size());
     if (document.HasParseError())
       return std::string("parse error: ") + rapidjson::GetParseError_En(document.GetParseError());
-    if (!document.IsObject() || document.MemberCount() != 1 || !document.HasMember("os") ||
-        !document["os"].IsString())
+    if (!document.IsObject() || document.MemberCount() != 1 || !document.HasMember("os") || !document["os"].IsString())
       return "not {\"os\": string}: " + value;
     return std::string(document["os"].GetString(), document["os"].GetStringLength());
   }
@@ -126,16 +126,11 @@ TEST_F(StatisticsReportTest, TheBodyArrivesExactlyAndValuesSurviveIntact) {
   EXPECT_TRUE(second.ends_with("\n"));
 
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"category", "1"},
-      {"content", "update"},
-      {"fail_reason", reason},
-      {"mac", stats::GetMacAddress()},
-      {"operation_type", "2"},
-      {"result", "false"},
-      {"source", "update"},
-      {"system_info", "{\"os\":\"" + stats::GetOsName() + "\"}"},
-      {"user_id", ""},
-      {"version_code", test_support::BuildVersion()},
+      {"category", "1"},       {"content", "update"},
+      {"fail_reason", reason}, {"mac", stats::GetMacAddress()},
+      {"operation_type", "2"}, {"result", "false"},
+      {"source", "update"},    {"system_info", "{\"os\":\"" + stats::GetOsName() + "\"}"},
+      {"user_id", ""},         {"version_code", test_support::BuildVersion()},
   };
   EXPECT_EQ(DecodeForm(first), expected);
 }

@@ -5,10 +5,10 @@
 #include <cctype>
 #include <set>
 
-#include "support/child_process.h"
-#include "support/test_support.h"
 #include "stats/mac_address.h"
 #include "stats/os_release.h"
+#include "support/child_process.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -46,14 +46,18 @@ TEST(MacAddress, OfThisMachineIsOneOfItsEthernetAdapters) {
     candidates.insert(address);
   }
   const std::string mac = stats::GetMacAddress();
-  if (candidates.empty()) EXPECT_EQ(mac, "0");
-  else EXPECT_TRUE(candidates.count(mac)) << mac;
+  if (candidates.empty())
+    EXPECT_EQ(mac, "0");
+  else
+    EXPECT_TRUE(candidates.count(mac)) << mac;
 }
 
 TEST(MacAddress, ParseAndFormatHardwareAddress) {
   EXPECT_EQ(stats::FormatMacAddress({0xAB, 0xCD, 0xEF, 0x01, 0x02, 0xFF}), "AB-CD-EF-01-02-FF");
-  EXPECT_EQ(stats::ParseHardwareAddress("0a:1B:2c:3D:4e:5F\n"), (stats::HardwareAddress{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}));
-  for (const char* bad : {"", "0a:1b:2c:3d:4e", "0a:1b:2c:3d:4e:5g", "0a-1b-2c-3d-4e-5f", "0a:1b:2c:3d:4e:5f:", " a:1b:2c:3d:4e:5f"})
+  EXPECT_EQ(stats::ParseHardwareAddress("0a:1B:2c:3D:4e:5F\n"),
+            (stats::HardwareAddress{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}));
+  for (const char* bad :
+       {"", "0a:1b:2c:3d:4e", "0a:1b:2c:3d:4e:5g", "0a-1b-2c-3d-4e-5f", "0a:1b:2c:3d:4e:5f:", " a:1b:2c:3d:4e:5f"})
     EXPECT_FALSE(stats::ParseHardwareAddress(bad).has_value()) << bad;
 }
 

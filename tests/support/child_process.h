@@ -68,8 +68,10 @@ inline pid_t Spawn(const SpawnSetup& setup) {
     const rlimit limit{setup.file_size_limit, setup.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (search) ::execvpe(argv[0], argv.data(), child_env);
-  else ::execve(argv[0], argv.data(), child_env);
+  if (search)
+    ::execvpe(argv[0], argv.data(), child_env);
+  else
+    ::execve(argv[0], argv.data(), child_env);
   ::_exit(127);
 }
 
@@ -202,7 +204,8 @@ inline ProgramOutcome RunProgram(const std::vector<std::string>& args, bool with
   ::close(fds[1]);
   char buffer[4096];
   ssize_t n;
-  while (pid > 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0) outcome.output.append(buffer, static_cast<size_t>(n));
+  while (pid > 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    outcome.output.append(buffer, static_cast<size_t>(n));
   ::close(fds[0]);
   if (pid > 0) ::waitpid(pid, &outcome.status, 0);
   return outcome;

@@ -66,8 +66,8 @@ class LauncherInstallation {
 
   // Runs the launcher of another folder (an installed package's), beside which the net helper is put.
   void UseLauncherFolder(const std::filesystem::path& folder) {
-    std::filesystem::copy_file(std::filesystem::path(TEST_BIN_DIR) / "Vantiko Net Helper", folder / "Vantiko Net Helper",
-                               std::filesystem::copy_options::skip_existing);
+    std::filesystem::copy_file(std::filesystem::path(TEST_BIN_DIR) / "Vantiko Net Helper",
+                               folder / "Vantiko Net Helper", std::filesystem::copy_options::skip_existing);
     app_dir_ = folder;
   }
 
@@ -83,9 +83,10 @@ class LauncherInstallation {
   // of update_server's --fault.
   void StartServer(const std::vector<std::string>& faults = {}) {
     server_.reset();
-    std::vector<std::string> args = {"--port", std::to_string(port_.port()), "--answer", (root_ / "answer.json").string(),
-                                     "--packages", packages_dir().string(), "--stats", stats_file().string(),
-                                     "--log", request_log().string()};
+    std::vector<std::string> args = {
+        "--port",     std::to_string(port_.port()), "--answer", (root_ / "answer.json").string(),
+        "--packages", packages_dir().string(),      "--stats",  stats_file().string(),
+        "--log",      request_log().string()};
     for (const std::string& fault : faults) {
       args.push_back("--fault");
       args.push_back(fault);
@@ -108,10 +109,11 @@ class LauncherInstallation {
                      const std::string& release_note = "", std::string hash = "",
                      const std::string& signature = "") const {
     if (hash.empty()) hash = Md5Of(packages_dir() / package);
-    std::string notes = release_note.empty()
-                            ? "[]"
-                            : R"([{"ID":1,"SoftwareVersionID":7,"LanguageTypeID":1,"LanguageTypeName":"zh","Content":")" +
-                                  release_note + "\"}]";
+    std::string notes =
+        release_note.empty()
+            ? "[]"
+            : R"([{"ID":1,"SoftwareVersionID":7,"LanguageTypeID":1,"LanguageTypeName":"zh","Content":")" +
+                  release_note + "\"}]";
     return R"({"code":0,"data":{"VersionName":"v","VersionCode":")" + version_code + R"(","DownloadURL":")" +
            package_url(package) + R"(","HashCode":")" + hash + R"(","IsForced":)" + (forced ? "true" : "false") +
            R"(,"IsDebug":false,"Desc":"","ReleaseNote":)" + notes +
@@ -120,9 +122,7 @@ class LauncherInstallation {
 
   static std::string Md5Of(const std::filesystem::path& file) { return net::GetFileMd5(file.string()); }
   // The tests' signature of packages_dir()/package as the answer's JSON string.
-  std::string SignatureOf(const std::string& package) const {
-    return "\"" + SignFile(packages_dir() / package) + "\"";
-  }
+  std::string SignatureOf(const std::string& package) const { return "\"" + SignFile(packages_dir() / package) + "\""; }
 
   // The launcher's environment: only the installation's folders and server, and what SetEnv added.
   std::map<std::string, std::string> Environment() const {

@@ -40,12 +40,12 @@ inline bool OnPath(const std::string& program) {
 }  // namespace test_support
 
 // GTEST_SKIP's own expansion, with the result chosen at run time.
-#define SKIP_UNLESS(condition)                                                                               \
-  GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                                              \
-  if (condition)                                                                                             \
-    ;                                                                                                        \
-  else                                                                                                       \
-    return ::testing::internal::AssertHelper(::test_support::MissingNeedResult(), __FILE__, __LINE__,        \
-                                             ::test_support::RequireAll()                                    \
-                                                 ? "missing under VANTIKO_REQUIRE_ALL=1: " #condition         \
+#define SKIP_UNLESS(condition)                                                                        \
+  GTEST_AMBIGUOUS_ELSE_BLOCKER_                                                                       \
+  if (condition)                                                                                      \
+    ;                                                                                                 \
+  else                                                                                                \
+    return ::testing::internal::AssertHelper(::test_support::MissingNeedResult(), __FILE__, __LINE__, \
+                                             ::test_support::RequireAll()                             \
+                                                 ? "missing under VANTIKO_REQUIRE_ALL=1: " #condition \
                                                  : "skipped: " #condition) = ::testing::Message()

@@ -25,7 +25,8 @@ inline constexpr char kTestSigningKeyPem[] =
 
 // What `vantiko_sign sign key file` prints, without its line end; empty when it fails.
 inline std::string SignFile(const std::filesystem::path& file, const std::filesystem::path& key) {
-  ProgramOutcome outcome = RunProgram({std::string(TEST_BIN_DIR) + "/vantiko_sign", "sign", key.string(), file.string()});
+  ProgramOutcome outcome =
+      RunProgram({std::string(TEST_BIN_DIR) + "/vantiko_sign", "sign", key.string(), file.string()});
   if (outcome.status != 0 || outcome.output.empty() || outcome.output.back() != '\n') return std::string();
   outcome.output.pop_back();
   return outcome.output;

@@ -27,19 +27,9 @@ TEST(AlphaShapeTest, HalfOpaquePixelsInBandsOfEqualRows) {
     std::vector<std::string> rows;
     std::vector<RECT> rects;
   } cases[] = {
-      {"rounded panel",
-       {".##.",
-        "####",
-        "####",
-        ".##."},
-       {{1, 0, 3, 1}, {0, 1, 4, 3}, {1, 3, 3, 4}}},
+      {"rounded panel", {".##.", "####", "####", ".##."}, {{1, 0, 3, 1}, {0, 1, 4, 3}, {1, 3, 3, 4}}},
       {"threshold at half", {"-+#-"}, {{1, 0, 3, 1}}},
-      {"two runs in a row, hole below",
-       {"#..#",
-        "#..#",
-        "....",
-        "####"},
-       {{0, 0, 1, 2}, {3, 0, 4, 2}, {0, 3, 4, 4}}},
+      {"two runs in a row, hole below", {"#..#", "#..#", "....", "####"}, {{0, 0, 1, 2}, {3, 0, 4, 2}, {0, 3, 4, 4}}},
       {"nothing opaque", {"....", "----"}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(OpaqueRectangles(Frame(c.rows)), c.rects) << c.what;

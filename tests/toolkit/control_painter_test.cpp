@@ -18,9 +18,9 @@ TEST(PaintRulesTest, ProgressFill) {
   struct Case {
     int min, max, value, right;
   } cases[] = {
-      {0, 100, 0, 10},    {0, 100, 40, 90},  {0, 100, 100, 210}, {50, 150, 100, 110},
-      {0, 100, 250, 210},  // held inside the range
-      {0, 100, -5, 10},   {0, 0, 0, 10},     {10, 5, 7, 10},     // empty or inverted range: nothing filled
+      {0, 100, 0, 10},     {0, 100, 40, 90},   {0, 100, 100, 210},
+      {50, 150, 100, 110}, {0, 100, 250, 210},                  // held inside the range
+      {0, 100, -5, 10},    {0, 0, 0, 10},      {10, 5, 7, 10},  // empty or inverted range: nothing filled
       {0, 3, 1, 76},                                            // integer share, rounded down
   };
   for (const Case& c : cases) {

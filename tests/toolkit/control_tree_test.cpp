@@ -131,7 +131,8 @@ TEST_F(ControlTreeTest, TextAttributesFollowTheirWordRules) {
       <Text name="txt_top" valign="top"/>
       <Label name="lab_words" align="left right center" valign="bottom top"/>
       <Label name="lab_padding" textpadding="40,0" endellipsis="true" textcolor="nonsense"/>
-    </VerticalLayout></Window>)"), nullptr);
+    </VerticalLayout></Window>)"),
+            nullptr);
   const TextStyle& btn = Find<CButtonUI>("btn_center")->GetTextStyle();
   EXPECT_EQ(btn.halign, HAlign::kCenter);
   EXPECT_EQ(btn.valign, VAlign::kCenter);
@@ -158,7 +159,8 @@ TEST_F(ControlTreeTest, ControlOperations) {
       <Button name="btn" statecount="3" stateimage="MsgBox\btn_YES.png" text="确定" resourcetext="true"
               visible="false" keyboard="false" mouse="false"/>
       <HorizontalLayout name="row"/>
-    </VerticalLayout></Window>)"), nullptr);
+    </VerticalLayout></Window>)"),
+            nullptr);
   auto* lab = Find<CLabelUI>("lab");
   EXPECT_EQ(lab->GetFixedXY(), (SIZE{30, 40}));  // negative l and t take r and b
   EXPECT_EQ(lab->GetFixedWidth(), 31);
@@ -210,9 +212,17 @@ TEST_F(ControlTreeTest, StateImagePartsFollowTheStateCount) {
     int part;
   };
   const Case cases[] = {
-      {0, 2, 0}, {UISTATE_HOT, 2, 1}, {UISTATE_PUSHED | UISTATE_HOT, 2, 1}, {UISTATE_DISABLED, 2, 0},
-      {0, 3, 0}, {UISTATE_HOT, 3, 1}, {UISTATE_PUSHED | UISTATE_HOT, 3, 2}, {UISTATE_DISABLED, 3, 0},
-      {UISTATE_FOCUSED, 4, 0}, {UISTATE_DISABLED | UISTATE_HOT, 4, 3}, {UISTATE_PUSHED, 4, 2},
+      {0, 2, 0},
+      {UISTATE_HOT, 2, 1},
+      {UISTATE_PUSHED | UISTATE_HOT, 2, 1},
+      {UISTATE_DISABLED, 2, 0},
+      {0, 3, 0},
+      {UISTATE_HOT, 3, 1},
+      {UISTATE_PUSHED | UISTATE_HOT, 3, 2},
+      {UISTATE_DISABLED, 3, 0},
+      {UISTATE_FOCUSED, 4, 0},
+      {UISTATE_DISABLED | UISTATE_HOT, 4, 3},
+      {UISTATE_PUSHED, 4, 2},
       {UISTATE_HOT, 1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(StateImagePart(c.state, c.count), c.part) << c.state << "/" << c.count;
@@ -224,7 +234,8 @@ TEST_F(ControlTreeTest, ScrollBarTakesDefaultsThenItsStyle) {
   ASSERT_NE(Build(R"(<Window>
       <Default name="VScrollBar" value="width=&quot;9&quot; thumbnormalimage=&quot;file='a.png'&quot;"/>
       <RichEdit name="edit" vscrollbarstyle="width=&quot;4&quot; showbutton1=&quot;false&quot;" vscrollbar="true"/>
-    </Window>)"), nullptr);
+    </Window>)"),
+            nullptr);
   CScrollBarUI* bar = Find<CRichEditUI>("edit")->GetVerticalScrollBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->GetFixedWidth(), 4);

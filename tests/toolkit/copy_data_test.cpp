@@ -153,7 +153,8 @@ TEST(CopyDataFrame, ReadsFramesInAnyPiecesAndRefusesOversizedOnes) {
   };
   for (const auto& c : cases) {
     CopyDataFrameReader reader;
-    for (std::size_t at = 0; at < c.bytes.size(); at += c.piece) reader.Feed(std::string_view(c.bytes).substr(at, c.piece));
+    for (std::size_t at = 0; at < c.bytes.size(); at += c.piece)
+      reader.Feed(std::string_view(c.bytes).substr(at, c.piece));
     EXPECT_EQ(reader.status(), c.expected) << c.name;
     EXPECT_EQ(reader.payload(), c.payload) << c.name;
     if (c.expected == Status::kComplete) {

@@ -23,14 +23,28 @@ TEST(DisplayScaleTest, FactorFromGdkScaleElseXftDpi) {
     int scale;
   } cases[] = {
       {std::nullopt, std::nullopt, 1},  // nothing known
-      {"2", std::nullopt, 2},       {"2", "96", 2},    // GDK_SCALE wins over Xft.dpi
-      {"1", "192", 1},              {" 3 ", std::nullopt, 3},
-      {"0", "192", 2},              {"-2", "192", 2},  {"2.5", "96", 1},  {"two", std::nullopt, 1},  // not a scale
-      {"", "144", 2},               // 1.5 rounds up
-      {std::nullopt, "96", 1},      {std::nullopt, "120", 1},  {std::nullopt, "192", 2},
-      {std::nullopt, "143.9", 1},   {std::nullopt, "288", 3},  {std::nullopt, "48", 1},  // at least 1
-      {std::nullopt, "0", 1},       {std::nullopt, "-96", 1},  {std::nullopt, "dpi", 1}, {std::nullopt, "nan", 1},
-      {"1000000", std::nullopt, kMaxScale}, {std::nullopt, "1e9", 1}, {std::nullopt, "96000", kMaxScale},
+      {"2", std::nullopt, 2},
+      {"2", "96", 2},  // GDK_SCALE wins over Xft.dpi
+      {"1", "192", 1},
+      {" 3 ", std::nullopt, 3},
+      {"0", "192", 2},
+      {"-2", "192", 2},
+      {"2.5", "96", 1},
+      {"two", std::nullopt, 1},  // not a scale
+      {"", "144", 2},            // 1.5 rounds up
+      {std::nullopt, "96", 1},
+      {std::nullopt, "120", 1},
+      {std::nullopt, "192", 2},
+      {std::nullopt, "143.9", 1},
+      {std::nullopt, "288", 3},
+      {std::nullopt, "48", 1},  // at least 1
+      {std::nullopt, "0", 1},
+      {std::nullopt, "-96", 1},
+      {std::nullopt, "dpi", 1},
+      {std::nullopt, "nan", 1},
+      {"1000000", std::nullopt, kMaxScale},
+      {std::nullopt, "1e9", 1},
+      {std::nullopt, "96000", kMaxScale},
       {"99999999999999999999", "192", 2},  // out of range: not a number
   };
   for (const Case& c : cases)

@@ -9,9 +9,7 @@ namespace {
 
 class FontEngineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SKIP_UNLESS(fonts_.Available()) << "no font installed";
-  }
+  void SetUp() override { SKIP_UNLESS(fonts_.Available()) << "no font installed"; }
   FontEngine fonts_;
   FontSpec yahei_{"微软雅黑", 14};
 };
@@ -55,7 +53,12 @@ TEST_F(FontEngineTest, WrappedHeightCountsLines) {
 }
 
 TEST_F(FontEngineTest, InvalidUtf8MeasuresAsReplacementCharacter) {
-  EXPECT_EQ(fonts_.TextWidth(yahei_, "a\xFF" "b"), fonts_.TextWidth(yahei_, "a\xEF\xBF\xBD" "b"));
+  EXPECT_EQ(fonts_.TextWidth(yahei_,
+                             "a\xFF"
+                             "b"),
+            fonts_.TextWidth(yahei_,
+                             "a\xEF\xBF\xBD"
+                             "b"));
   EXPECT_GT(fonts_.Glyph(yahei_, 0xFFFD).advance, 0);
   // Control characters take no room; absurd sizes are bounded.
   EXPECT_EQ(fonts_.TextWidth(yahei_, "\x01\x02"), 0);

@@ -60,8 +60,8 @@ TEST(PngCodecTest, BadBytesAreRefused) {
   ASSERT_TRUE(DecodePng(good));
   std::string huge = good;
   // IHDR width and height (bytes 16..23) claiming 100000 x 100000 pixels.
-  const char claim[8] = {0, 1, static_cast<char>(0x86), static_cast<char>(0xA0), 0, 1, static_cast<char>(0x86),
-                         static_cast<char>(0xA0)};
+  const char claim[8] = {0, 1, static_cast<char>(0x86), static_cast<char>(0xA0),
+                         0, 1, static_cast<char>(0x86), static_cast<char>(0xA0)};
   huge.replace(16, 8, claim, 8);
   for (const std::string& bytes : {std::string(), std::string("not a png"), good.substr(0, good.size() / 2), huge}) {
     EXPECT_FALSE(DecodePng(bytes)) << bytes.size();

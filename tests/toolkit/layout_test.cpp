@@ -36,7 +36,8 @@ TEST_F(LayoutTest, VerticalLayoutSharesTheRestAmongFlexibleChildren) {
       <Control name="flex2"/>
       <Control name="hidden" visible="false" height="500"/>
       <Control name="wide" width="5000" height="1"/>
-    </VerticalLayout></Window>)", {200, 100});
+    </VerticalLayout></Window>)",
+      {200, 100});
   EXPECT_EQ(Pos("root"), (RECT{0, 0, 200, 100}));  // the root fills the client area
   EXPECT_EQ(Pos("fixed"), (RECT{13, 9, 185, 29}));
   // 90 - (20 + 10) - 10 - 1 = 49 left for two flexible children: 24, then the remaining 25.
@@ -49,7 +50,8 @@ TEST_F(LayoutTest, VerticalLayoutSharesTheRestAmongFlexibleChildren) {
 TEST_F(LayoutTest, ShortageGivesFlexibleChildrenNothingAndFixedOnesKeepTheirSize) {
   Lay(R"(<Window><VerticalLayout>
       <Control name="a" height="80"/><Control name="flex"/><Control name="b" height="80"/>
-    </VerticalLayout></Window>)", {50, 100});
+    </VerticalLayout></Window>)",
+      {50, 100});
   EXPECT_EQ(Pos("a"), (RECT{0, 0, 50, 80}));
   EXPECT_EQ(Pos("flex"), (RECT{0, 80, 50, 80}));
   EXPECT_EQ(Pos("b"), (RECT{0, 80, 50, 160}));
@@ -62,7 +64,8 @@ TEST_F(LayoutTest, HorizontalLayoutExchangesTheAxes) {
       <Control name="spacer2"/>
       <Control name="tall" width="10" height="500"/>
       <Control name="short" width="10" height="20"/>
-    </HorizontalLayout></Window>)", {300, 80});
+    </HorizontalLayout></Window>)",
+      {300, 80});
   // autocalcwidth: 4 characters x 10 + 40 padding = 80; spacers share 300 - 80 - 20 = 200.
   EXPECT_EQ(Pos("spacer1"), (RECT{0, 10, 100, 70}));
   EXPECT_EQ(Pos("auto"), (RECT{100, 37, 180, 70}));
@@ -77,7 +80,8 @@ TEST_F(LayoutTest, FloatingChildrenSitAtTheirFixedPosition) {
         <Button name="float" float="true" pos="136,10,0,0" width="90" height="32"/>
         <Control name="flow"/>
       </HorizontalLayout>
-    </VerticalLayout></Window>)", {450, 250});
+    </VerticalLayout></Window>)",
+      {450, 250});
   EXPECT_EQ(Pos("row"), (RECT{15, 15, 435, 67}));
   EXPECT_EQ(Pos("float"), (RECT{151, 25, 241, 57}));
   EXPECT_EQ(Pos("flow"), (RECT{15, 15, 435, 67}));  // the floating button takes no part in the flow
@@ -91,7 +95,8 @@ TEST_F(LayoutTest, TextControlsAskForTheirTextSize) {
       <Text name="unsized" text="abc"/>
       <Label name="capped" text="x" font="1"/>
     </VerticalLayout>
-    <Font id="1" size="30"/></Window>)", {200, 300});
+    <Font id="1" size="30"/></Window>)",
+      {200, 300});
   // Single line: default font 12 -> line 14, + 8, + padding 3 + 4.
   EXPECT_EQ(Pos("single").Height(), 29);
   EXPECT_EQ(Pos("fixed").Height(), 30);
@@ -110,7 +115,8 @@ TEST_F(LayoutTest, RichEditShowsItsScrollBarOnlyForTallText) {
   Lay(R"(<Window><HorizontalLayout>
       <RichEdit name="edit" width="105" height="50" textpadding="0,0,5,0" vscrollbar="true"
                 vscrollbarstyle="width=&quot;4&quot;"/>
-    </HorizontalLayout></Window>)", {300, 100});
+    </HorizontalLayout></Window>)",
+      {300, 100});
   auto* edit = dynamic_cast<CRichEditUI*>(pm_.FindControl("edit"));
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->GetPos(), (RECT{0, 0, 105, 50}));
@@ -126,7 +132,8 @@ TEST_F(LayoutTest, ExtremeNumbersStayBounded) {
       <Control name="huge" width="2147483647" height="2147483647" padding="2147483647,2147483647,2147483647,0"/>
       <Control name="flex" padding="-2147483648,-2147483648,-2147483648,-2147483648"/>
       <Label name="float" float="true" pos="-2147483648,-2147483648,2147483647,2147483647" textpadding="2147483647,2147483647,2147483647,2147483647" autocalcwidth="true" text="x"/>
-    </HorizontalLayout></Window>)", {2147483647, 2147483647});
+    </HorizontalLayout></Window>)",
+      {2147483647, 2147483647});
   for (const char* name : {"huge", "flex", "float"}) {
     RECT rc = Pos(name);
     EXPECT_GE(static_cast<long long>(rc.right) - rc.left, 0) << name;

@@ -269,15 +269,9 @@ TEST(MessageLoop, NestedLoopDispatchesUntilDoneAndPassesQuitOutward) {
         PostMessage(window.hwnd(), WM_USER + 5, 0, 0);
         nested_results.push_back(RunNestedLoop([] { return false; }));
         return 0;
-      case WM_USER + 3:
-        PostMessage(window.hwnd(), WM_USER + 4, 0, 0);
-        return 12;
-      case WM_USER + 4:
-        nested_done = true;
-        return 0;
-      case WM_USER + 5:
-        PostQuitMessage(static_cast<int>(wparam) + 6);
-        return 0;
+      case WM_USER + 3: PostMessage(window.hwnd(), WM_USER + 4, 0, 0); return 12;
+      case WM_USER + 4: nested_done = true; return 0;
+      case WM_USER + 5: PostQuitMessage(static_cast<int>(wparam) + 6); return 0;
     }
     return 0;
   });
@@ -295,7 +289,10 @@ struct Pipe {
     close(fds[1]);
   }
   void Put() { ASSERT_EQ(write(fds[1], "x", 1), 1); }
-  void Take() { char c; ASSERT_EQ(read(fds[0], &c, 1), 1); }
+  void Take() {
+    char c;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+  }
 };
 
 TEST(MessageLoop, WatchedDescriptorsMayChangeFromInsideCallbacks) {

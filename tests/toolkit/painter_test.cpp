@@ -106,7 +106,7 @@ TEST(PainterTest, ImagesFromCacheWithMaskDestAndMissingFiles) {
   painter.DrawImage(images, control, {"missing.png"});
   painter.DrawImage(images, control, {"broken.png"});
   painter.DrawImage(images, control, {"missing.png"});
-  EXPECT_EQ(loads, 3);  // misses are remembered
+  EXPECT_EQ(loads, 3);                               // misses are remembered
   painter.DrawImage(images, control, {"icon.png"});  // unmasked: the whole control
   EXPECT_EQ(target.At(4, 4), kMagenta);
   EXPECT_EQ(target.At(19, 19), kRed);
@@ -117,16 +117,14 @@ RECT InkBox(const Bitmap& b, std::uint32_t background) {
   RECT box{b.width(), b.height(), 0, 0};
   for (int y = 0; y < b.height(); ++y)
     for (int x = 0; x < b.width(); ++x)
-      if (b.At(x, y) != background) box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                                           std::max(box.bottom, y + 1)};
+      if (b.At(x, y) != background)
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
   return box;
 }
 
 class PainterTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SKIP_UNLESS(fonts_.Available()) << "no font installed";
-  }
+  void SetUp() override { SKIP_UNLESS(fonts_.Available()) << "no font installed"; }
   RECT Draw(const RECT& rect, std::string_view text, const TextFormat& format, std::uint32_t background = kWhite) {
     Bitmap target(200, 100, background);
     Painter painter(target);
@@ -142,8 +140,10 @@ TEST_F(PainterTextTest, AlignmentPlacesInk) {
   struct Case {
     HAlign h;
     VAlign v;
-  } cases[] = {{HAlign::kLeft, VAlign::kTop},     {HAlign::kCenter, VAlign::kCenter},
-               {HAlign::kRight, VAlign::kBottom}, {HAlign::kLeft, VAlign::kBottom}};
+  } cases[] = {{HAlign::kLeft, VAlign::kTop},
+               {HAlign::kCenter, VAlign::kCenter},
+               {HAlign::kRight, VAlign::kBottom},
+               {HAlign::kLeft, VAlign::kBottom}};
   for (const auto& c : cases) {
     const RECT ink = Draw(rect, "正在更新", {c.h, c.v});
     ASSERT_FALSE(IsEmptyRect(ink));

@@ -23,9 +23,8 @@ TEST(ScrollThumbTest, SizeAndPlaceFollowTheViewAndThePosition) {
       {400, 100, 300, {0, 85, 4, 110}},  // at the end of the range: at the bottom
       {400, 100, 150, {0, 47, 4, 72}},   // half way: half of the free 75 pixels
       {400, 100, 999, {0, 85, 4, 110}},  // held inside the range
-      {400, 100, -5, {0, 10, 4, 35}},
-      {100000, 100, 0, {0, 10, 4, 10 + kMinThumb}},  // never thinner than the minimum
-      {0, 100, 0, {0, 10, 4, 110}},      // nothing to scroll: the whole bar
+      {400, 100, -5, {0, 10, 4, 35}},   {100000, 100, 0, {0, 10, 4, 10 + kMinThumb}},  // never thinner than the minimum
+      {0, 100, 0, {0, 10, 4, 110}},  // nothing to scroll: the whole bar
       {50, 100, 20, {0, 10, 4, 110}},
   };
   for (const Case& c : cases) {
@@ -101,10 +100,9 @@ TEST_F(RichEditScrollTest, ScrollKeysWorkOnlyWithTheFocus) {
     WPARAM key;
     int pos;
   } steps[] = {
-      {VK_DOWN, 14}, {VK_DOWN, 28}, {VK_UP, 14},  // a line
-      {VK_NEXT, 50}, {VK_NEXT, 86},               // a view less a line
-      {VK_END, 118}, {VK_NEXT, 118}, {VK_PRIOR, 82},
-      {VK_HOME, 0},  {VK_UP, 0},
+      {VK_DOWN, 14}, {VK_DOWN, 28},  {VK_UP, 14},  // a line
+      {VK_NEXT, 50}, {VK_NEXT, 86},                // a view less a line
+      {VK_END, 118}, {VK_NEXT, 118}, {VK_PRIOR, 82}, {VK_HOME, 0}, {VK_UP, 0},
   };
   for (const Step& s : steps) {
     router_.KeyDown(s.key, false);

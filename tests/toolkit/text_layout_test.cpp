@@ -26,12 +26,16 @@ TEST(Utf8TextTest, InvalidSequencesBecomeOneReplacementEach) {
   } cases[] = {
       {"abc", U"abc"},
       {"\xE6\xAD\xA3\xE5\x9C\xA8", U"正在"},
-      {"a\xFF" "b", U"a\uFFFDb"},
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},             // overlong "/"
-      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},   // a surrogate
+      {"a\xFF"
+       "b",
+       U"a\uFFFDb"},
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // overlong "/"
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
       {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"\xE6\xAD", U"\uFFFD"},                   // cut short at the end
-      {"\xE6\xAD" "x", U"\uFFFDx"},              // cut short before ASCII
+      {"\xE6\xAD", U"\uFFFD"},                            // cut short at the end
+      {"\xE6\xAD"
+       "x",
+       U"\uFFFDx"},  // cut short before ASCII
       {"\xF0\x9F\x98\x80", U"\U0001F600"},
   };
   for (const auto& c : cases) {
@@ -48,7 +52,7 @@ TEST(TextLayoutTest, WrapsAtBlanksCjkAndNewlines) {
     std::vector<std::string> lines;
   } cases[] = {
       {"", 100, {}},
-      {"hello world", 100, {"hello", "world"}},   // 110 > 100: breaks at the blank, blank dropped
+      {"hello world", 100, {"hello", "world"}},  // 110 > 100: breaks at the blank, blank dropped
       {"hello world", 110, {"hello world"}},
       {"hi  there you", 60, {"hi", "there", "you"}},
       {"abcdefghij", 40, {"abcd", "efgh", "ij"}},  // a word wider than the line is cut
@@ -57,8 +61,8 @@ TEST(TextLayoutTest, WrapsAtBlanksCjkAndNewlines) {
       {"ab正在", 30, {"ab正", "在"}},
       {"a\nb", 100, {"a", "b"}},
       {"a\r\nb\n", 100, {"a", "b", ""}},
-      {"a b c", 0, {"a b c"}},                     // no width: explicit breaks only
-      {"abc", 5, {"a", "b", "c"}},                 // never less than one character per line
+      {"a b c", 0, {"a b c"}},      // no width: explicit breaks only
+      {"abc", 5, {"a", "b", "c"}},  // never less than one character per line
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Wrap(c.text, c.width), c.lines) << c.text << " @" << c.width;

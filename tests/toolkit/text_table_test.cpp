@@ -41,7 +41,7 @@ TEST(TextTable, LoadsFromThePackageAndLooksUp) {
       {"broken.xml", "<Res><Text id=\"t1_broken\" value=\"x\"></Txet></Res>"},
   });
   SetResourceZip(bytes.data(), bytes.size());
-  EXPECT_EQ(LookupText("t1_a"), "t1_a");  // before loading, ids show as themselves
+  EXPECT_EQ(LookupText("t1_a"), "t1_a");     // before loading, ids show as themselves
   EXPECT_TRUE(LoadTextTable("lan_t1.xml"));  // root left open: accepted
   EXPECT_EQ(LookupText("t1_a"), "A & B");
   EXPECT_EQ(LookupText("T1_A"), "T1_A");  // ids are case-sensitive

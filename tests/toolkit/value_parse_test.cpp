@@ -13,9 +13,14 @@ namespace {
 
 TEST(ValueParse, Rectangles) {
   const std::pair<const char*, RECT> cases[] = {
-      {"0,27", {0, 27, 0, 0}},           {"15,15,15,15", {15, 15, 15, 15}}, {"20,00,20,0", {20, 0, 20, 0}},
-      {"177,29", {177, 29, 0, 0}},       {"", {0, 0, 0, 0}},                {"1,2,3,4,5", {1, 2, 3, 4}},
-      {"-5, 6 ,x,8", {-5, 6, 0, 8}},     {"99999999999,-99999999999", {INT_MAX, INT_MIN, 0, 0}},
+      {"0,27", {0, 27, 0, 0}},
+      {"15,15,15,15", {15, 15, 15, 15}},
+      {"20,00,20,0", {20, 0, 20, 0}},
+      {"177,29", {177, 29, 0, 0}},
+      {"", {0, 0, 0, 0}},
+      {"1,2,3,4,5", {1, 2, 3, 4}},
+      {"-5, 6 ,x,8", {-5, 6, 0, 8}},
+      {"99999999999,-99999999999", {INT_MAX, INT_MIN, 0, 0}},
   };
   for (const auto& [text, rect] : cases) EXPECT_EQ(ParseRect(text), rect) << text;
   EXPECT_EQ(ParseSize("680,340"), (SIZE{680, 340}));
@@ -36,7 +41,8 @@ TEST(ValueParse, BooleansAndColours) {
 TEST(ValueParse, AttributeListsStopAtTheFirstMalformedPair) {
   auto pairs = [](std::string_view list) {
     std::vector<std::string> out;
-    ForEachListAttribute(list, [&](std::string_view n, std::string_view v) { out.push_back(std::string(n) + "=" + std::string(v)); });
+    ForEachListAttribute(
+        list, [&](std::string_view n, std::string_view v) { out.push_back(std::string(n) + "=" + std::string(v)); });
     return out;
   };
   EXPECT_EQ(pairs(R"(width="98" height="30"  stateimage="Common\btn_Style_1.png")"),

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines macros (None) that its headers use as names.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -28,8 +28,14 @@ TEST(SurfacePlacementTest, KeysAndCentring) {
   struct Key {
     unsigned long keysym;
     WPARAM vk;
-  } keys[] = {{XK_Tab, VK_TAB},       {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN},
-              {XK_space, VK_SPACE},   {XK_Escape, VK_ESCAPE},    {XK_a, 0},              {XK_F4, 0}};
+  } keys[] = {{XK_Tab, VK_TAB},
+              {XK_ISO_Left_Tab, VK_TAB},
+              {XK_Return, VK_RETURN},
+              {XK_KP_Enter, VK_RETURN},
+              {XK_space, VK_SPACE},
+              {XK_Escape, VK_ESCAPE},
+              {XK_a, 0},
+              {XK_F4, 0}};
   for (const auto& k : keys) EXPECT_EQ(VirtualKeyFromKeysym(k.keysym), k.vk) << k.keysym;
 
   const RECT work{0, 0, 1280, 1000};
@@ -92,8 +98,8 @@ class X11SurfaceTest : public ::testing::Test {
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     std::string value;
-    if (XGetWindowProperty(connection_->display(), w, connection_->atom(name), 0, 1024, False, AnyPropertyType,
-                           &type, &format, &items, &after, &data) == Success &&
+    if (XGetWindowProperty(connection_->display(), w, connection_->atom(name), 0, 1024, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
         data != nullptr && format == 8)
       value.assign(reinterpret_cast<char*>(data), items);
     if (data != nullptr) XFree(data);
@@ -135,8 +141,8 @@ TEST_F(X11SurfaceTest, AppearsWithClassTitleSizeAndPlacement) {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(d, surface->window(), connection_->atom("_NET_WM_STATE"), 0, 8, False, XA_ATOM,
-                               &type, &format, &items, &after, &data),
+  ASSERT_EQ(XGetWindowProperty(d, surface->window(), connection_->atom("_NET_WM_STATE"), 0, 8, False, XA_ATOM, &type,
+                               &format, &items, &after, &data),
             Success);
   ASSERT_EQ(items, 1u);
   EXPECT_EQ(reinterpret_cast<Atom*>(data)[0], connection_->atom("_NET_WM_STATE_ABOVE"));
@@ -178,7 +184,8 @@ TEST_F(X11SurfaceTest, ClickAndKeyReachTheSinkThroughTheMessageLoop) {
   ASSERT_EQ(RunTool({"xdotool", "mousemove", "1130", "60", "click", "1"}), 0);
   ASSERT_EQ(RunTool({"xdotool", "key", "--window", std::to_string(surface->window()), "Tab"}), 0);
   RunNestedLoop([&] {
-    return timeout.expired || (recorder_.Find(SurfaceEvent::Type::kLeftUp) && recorder_.Find(SurfaceEvent::Type::kKeyDown));
+    return timeout.expired ||
+           (recorder_.Find(SurfaceEvent::Type::kLeftUp) && recorder_.Find(SurfaceEvent::Type::kKeyDown));
   });
   UnregisterWindow(timer_window);
 
@@ -239,8 +246,8 @@ TEST_F(X11SurfaceTest, PresentedPixelsCanBeReadBack) {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(connection_->display(), surface->window(), connection_->atom("_NET_WM_ICON"), 0,
-                               16, False, XA_CARDINAL, &type, &format, &items, &after, &data),
+  ASSERT_EQ(XGetWindowProperty(connection_->display(), surface->window(), connection_->atom("_NET_WM_ICON"), 0, 16,
+                               False, XA_CARDINAL, &type, &format, &items, &after, &data),
             Success);
   ASSERT_EQ(items, 6u);
   const long* icon_data = reinterpret_cast<const long*>(data);

@@ -52,20 +52,26 @@ TEST_F(MessageBoxTest, EveryButtonOfEveryKindReturnsItsCode) {
     int index;
     int code;
   } cases[] = {
-      {0, 0, kMsgAbort}, {0, 2, kMsgRetry}, {0, 3, kMsgIgnore},  //
-      {1, 0, kMsgConfirm},                                      //
-      {2, 0, kMsgConfirm}, {2, 2, kMsgCancel},                  //
-      {3, 0, kMsgRetry},   {3, 2, kMsgCancel},                  //
-      {4, 0, kMsgYes},     {4, 1, kMsgNo},                      //
+      {0, 0, kMsgAbort},   {0, 2, kMsgRetry},  {0, 3, kMsgIgnore},  //
+      {1, 0, kMsgConfirm},                                          //
+      {2, 0, kMsgConfirm}, {2, 2, kMsgCancel},                      //
+      {3, 0, kMsgRetry},   {3, 2, kMsgCancel},                      //
+      {4, 0, kMsgYes},     {4, 1, kMsgNo},                          //
       {5, 0, kMsgYes},     {5, 2, kMsgNo},     {5, 3, kMsgCancel},
       {6, 0, 0},           {6, 2, 0},          {6, 3, 0},  // the layout's buttons carry no code
-      {9, 0, 0},                                            // unknown kind: layout unchanged
+      {9, 0, 0},                                           // unknown kind: layout unchanged
   };
   for (const Case& c : cases) EXPECT_EQ(ClickRowButton(c.kind, c.index), c.code) << c.kind << "/" << c.index;
 }
 
 TEST_F(MessageBoxTest, CloseButtonCodeByKind) {
-  const int expected[] = {/*kind 0: ignored, see below*/ -1, kMsgConfirm, kMsgCancel, kMsgCancel, kMsgNo, kMsgCancel, 0};
+  const int expected[] = {/*kind 0: ignored, see below*/ -1,
+                          kMsgConfirm,
+                          kMsgCancel,
+                          kMsgCancel,
+                          kMsgNo,
+                          kMsgCancel,
+                          0};
   for (int kind = 1; kind <= 6; ++kind)
     EXPECT_EQ(Run(kind, [] { EXPECT_TRUE(toolkit::ClickControl(*Box(), "btnClose")); }), expected[kind]) << kind;
 }

@@ -37,9 +37,7 @@ class MessageBoxX11Test : public ::testing::Test {
  protected:
   // A server of the test's own, so that windows of tests running at the same time can neither cover
   // the box nor vanish under xdotool's window scan.
-  void SetUp() override {
-    SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
-  }
+  void SetUp() override { SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool"; }
 
   // Starts a child that shows a box of `kind` with a caption of its own (other tests may show windows
   // of the same class on this display); returns its pid and the X window id of the box.

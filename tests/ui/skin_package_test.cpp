@@ -33,9 +33,9 @@ TEST_F(SkinPackageTest, HoldsEveryReferencedImageAtItsSizeWithAlpha) {
     std::uint32_t width, height;
   };
   const Image images[] = {
-      {"WndUpdate\\bk.png", 480, 200},    {"WndUpdate\\icon.png", 32, 27},   {"WndUpdate\\prg_bk.png", 410, 10},
-      {"WndUpdate\\prg_fore.png", 335, 10}, {"MsgBox\\bk.png", 370, 230},      {"MsgBox\\btn_close.png", 48, 24},
-      {"MsgBox\\btn_YES.png", 270, 32},   {"MsgBox\\btn_NO.png", 270, 32},   {"MsgBox\\icon_warning.png", 23, 20},
+      {"WndUpdate\\bk.png", 480, 200},      {"WndUpdate\\icon.png", 32, 27}, {"WndUpdate\\prg_bk.png", 410, 10},
+      {"WndUpdate\\prg_fore.png", 335, 10}, {"MsgBox\\bk.png", 370, 230},    {"MsgBox\\btn_close.png", 48, 24},
+      {"MsgBox\\btn_YES.png", 270, 32},     {"MsgBox\\btn_NO.png", 270, 32}, {"MsgBox\\icon_warning.png", 23, 20},
       {"Common\\btn_Style_1.png", 392, 30}, {"scrollbar.png", 12, 50},
   };
   for (const Image& image : images) {
@@ -53,16 +53,18 @@ TEST_F(SkinPackageTest, HoldsEveryReferencedImageAtItsSizeWithAlpha) {
 }
 
 TEST_F(SkinPackageTest, LanguageFilesCarryTheirIdsInOrder) {
-  const std::vector<std::string> chinese = {
-      "title",   "msg_YES", "msg_NO",  "msg_Confirm", "msg_Notice", "msg_01",  "msg_02",  "txt_01",
-      "txt_02",  "txt_03",  "txt_04",  "txt_05",      "lan_100",    "lan_101", "lan_102", "lan_103",
-      "lan_104", "lan_105", "lan_106", "lan_107",     "lan_108",    "lan_109"};
+  const std::vector<std::string> chinese = {"title",   "msg_YES", "msg_NO",  "msg_Confirm", "msg_Notice", "msg_01",
+                                            "msg_02",  "txt_01",  "txt_02",  "txt_03",      "txt_04",     "txt_05",
+                                            "lan_100", "lan_101", "lan_102", "lan_103",     "lan_104",    "lan_105",
+                                            "lan_106", "lan_107", "lan_108", "lan_109"};
   std::vector<std::string> western(chinese.begin(), chinese.begin() + 20);
   western.insert(western.begin() + 19, {"lan_50", "lan_51", "lan_52"});
   western.insert(western.end(), {"lan_108", "lan_109"});
-  const std::pair<const char*, const std::vector<std::string>*> files[] = {
-      {"lan_cn.xml", &chinese}, {"lan_tc.xml", &chinese}, {"lan_en.xml", &western},
-      {"lan_de.xml", &western}, {"lan_kr.xml", &western}};
+  const std::pair<const char*, const std::vector<std::string>*> files[] = {{"lan_cn.xml", &chinese},
+                                                                           {"lan_tc.xml", &chinese},
+                                                                           {"lan_en.xml", &western},
+                                                                           {"lan_de.xml", &western},
+                                                                           {"lan_kr.xml", &western}};
   for (const auto& [file, ids] : files) {
     std::optional<std::string> bytes = toolkit::LoadResource(file);
     ASSERT_TRUE(bytes) << file;

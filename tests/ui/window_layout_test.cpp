@@ -94,7 +94,8 @@ TEST_F(WindowLayoutTest, MessageBoxFrame) {
   EXPECT_FALSE(pm_.FindControl("Button2")->IsVisible());
 
   std::printf("MessageBox.xml at 450 x 250:\n");
-  for (const char* name : {"hl_Head", "labCaption", "btnClose", "HLayoutContent", "Lab_Content", "HLayoutBtn", "Button1"})
+  for (const char* name :
+       {"hl_Head", "labCaption", "btnClose", "HLayoutContent", "Lab_Content", "HLayoutBtn", "Button1"})
     Print(name, Pos(name));
 }
 
@@ -105,8 +106,8 @@ TEST_F(WindowLayoutTest, LauncherRowsWithAndWithoutReleaseNotes) {
   pm_.Layout({680, 340});
 
   CControlUI* root = pm_.GetRoot();
-  EXPECT_EQ(root->GetPos(), (RECT{0, 0, 680, 340}));  // width 680, height 200 ignored for the root
-  EXPECT_EQ(Child(root, 0), (RECT{15, 15, 665, 55}));   // title bar
+  EXPECT_EQ(root->GetPos(), (RECT{0, 0, 680, 340}));   // width 680, height 200 ignored for the root
+  EXPECT_EQ(Child(root, 0), (RECT{15, 15, 665, 55}));  // title bar
   EXPECT_EQ(Pos("btnSysClose"), (RECT{629, 27, 653, 51}));
   EXPECT_EQ(Child(root, 1), (RECT{15, 55, 665, 325}));  // client area
 

@@ -10,7 +10,6 @@
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/render/png_codec.h"
-#include "support/test_support.h"
 #include "toolkit/window/test_drivers.h"
 #include "ui/message_box.h"
 #include "ui_fixture.h"

@@ -65,8 +65,10 @@ class PollLoop : public platform::IFdWatcher {
 std::string Printable(std::string_view payload) {
   std::string text;
   for (char c : payload) {
-    if (c == '\0') text += "\\0";
-    else text += c;
+    if (c == '\0')
+      text += "\\0";
+    else
+      text += c;
   }
   return text;
 }
@@ -79,8 +81,10 @@ int main(int argc, char** argv) {
   bool ignore_close = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--ignore-close") ignore_close = true;
-    else if (arg == "--class" && i + 1 < argc) window_class = argv[++i];
+    if (arg == "--ignore-close")
+      ignore_close = true;
+    else if (arg == "--class" && i + 1 < argc)
+      window_class = argv[++i];
   }
 
   bool closing = false;

@@ -2,10 +2,10 @@
 //
 // Records its working folder and arguments (VANTIKO_PEER_LOG), then writes its progress messages into
 // the channel named by its fifth argument (which the launcher made for this run), one at a time: each
-// only after the launcher has emptied the slot. The messages are the lines of the file named by VANTIKO_INSTALLER_SCRIPT, or else a built-in
-// demonstration with a short pause between messages so that a person can follow it. It ends when the
-// last message has been taken. A slot that stays full for VANTIKO_INSTALLER_SLOT_TIMEOUT_MS (default
-// 10000) ends it with exit code 3; a channel that cannot be opened, with 2.
+// only after the launcher has emptied the slot. The messages are the lines of the file named by
+// VANTIKO_INSTALLER_SCRIPT, or else a built-in demonstration with a short pause between messages so that a person can
+// follow it. It ends when the last message has been taken. A slot that stays full for VANTIKO_INSTALLER_SLOT_TIMEOUT_MS
+// (default 10000) ends it with exit code 3; a channel that cannot be opened, with 2.
 //
 // VANTIKO_INSTALLER_END changes how it ends, for the launcher's watch over the installer's end:
 // "exit:N" ends with code N once the messages are taken, "kill" ends by SIGKILL instead, and "fork:N"

@@ -134,12 +134,10 @@ bool WriteSkinImages(const std::filesystem::path& root) {
   const Rgba orange_states[3] = {kOrange, kOrangeHot, kOrangePressed};
   const Rgba grey_states[3] = {kGreyButton, kGreyButtonHot, kGreyButtonPressed};
   const Rgba pill_states[4] = {kOrange, kOrangeHot, kOrangePressed, kDisabled};
-  return Write(root, "WndUpdate/bk.png", LauncherBackground()) &&
-         Write(root, "WndUpdate/icon.png", StatusIcon()) &&
+  return Write(root, "WndUpdate/bk.png", LauncherBackground()) && Write(root, "WndUpdate/icon.png", StatusIcon()) &&
          Write(root, "WndUpdate/prg_bk.png", ProgressBar(410, kTrack)) &&
          Write(root, "WndUpdate/prg_fore.png", ProgressBar(335, kOrange)) &&
-         Write(root, "MsgBox/bk.png", MessageBoxBackground()) &&
-         Write(root, "MsgBox/btn_close.png", CloseButton()) &&
+         Write(root, "MsgBox/bk.png", MessageBoxBackground()) && Write(root, "MsgBox/btn_close.png", CloseButton()) &&
          Write(root, "MsgBox/btn_YES.png", StateButtons(90, 32, 4, orange_states, 3, nullptr)) &&
          Write(root, "MsgBox/btn_NO.png", StateButtons(90, 32, 4, grey_states, 3, &kGreyButtonEdge)) &&
          Write(root, "MsgBox/icon_warning.png", WarningIcon()) &&

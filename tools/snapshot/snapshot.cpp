@@ -32,8 +32,8 @@ UpdateWindow* CreateUpdateWindow(const std::string& notes) {
 }
 
 bool WriteUpdateWindow(const std::string& path) {
-  UpdateWindow* window =
-      CreateUpdateWindow("1. 全新的下载引擎，更新更快更稳定\n2. 修复了部分机型上启动失败的问题\n3. 优化了界面显示与文字排版");
+  UpdateWindow* window = CreateUpdateWindow(
+      "1. 全新的下载引擎，更新更快更稳定\n2. 修复了部分机型上启动失败的问题\n3. 优化了界面显示与文字排版");
   const bool ok = window->Snapshot(path);
   window->DestroyWindow();
   return ok;
@@ -42,11 +42,13 @@ bool WriteUpdateWindow(const std::string& path) {
 // Fourteen items, scrolled by two notches of the wheel over them.
 bool WriteScrolledNotes(const std::string& path) {
   std::string notes;
-  const char* items[] = {"全新的下载引擎，更新更快更稳定", "修复了部分机型上启动失败的问题", "优化了界面显示与文字排版",
-                         "下载中断后可以从断点继续", "支持通过代理服务器更新",    "安装包的签名校验更加严格",
-                         "高分辨率屏幕上界面清晰锐利", "没有窗口合成器时窗口边角干净", "更新说明可以滚动阅读",
-                         "修复了进度条偶尔不动的问题", "降低了下载时的处理器占用",   "改进了错误提示的文字",
-                         "日志记录到用户的状态文件夹", "其他稳定性改进"};
+  const char* items[] = {"全新的下载引擎，更新更快更稳定", "修复了部分机型上启动失败的问题",
+                         "优化了界面显示与文字排版",       "下载中断后可以从断点继续",
+                         "支持通过代理服务器更新",         "安装包的签名校验更加严格",
+                         "高分辨率屏幕上界面清晰锐利",     "没有窗口合成器时窗口边角干净",
+                         "更新说明可以滚动阅读",           "修复了进度条偶尔不动的问题",
+                         "降低了下载时的处理器占用",       "改进了错误提示的文字",
+                         "日志记录到用户的状态文件夹",     "其他稳定性改进"};
   for (size_t i = 0; i < std::size(items); ++i) notes += std::to_string(i + 1) + ". " + items[i] + "\n";
   UpdateWindow* window = CreateUpdateWindow(notes);
   window->RenderFrame();  // lays the notes out
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
     return 2;
   }
-  unsetenv("DISPLAY");  // drawn off screen only
+  unsetenv("DISPLAY");    // drawn off screen only
   unsetenv("GDK_SCALE");  // at scale 1 unless asked
   const ui::SkinBytes skin = ui::EmbeddedSkin();
   toolkit::SetResourceZip(skin.data, skin.size);

@@ -363,7 +363,8 @@ bool MakeCredentials(const std::string& cert_file, Credentials& out) {
 
 int main(int argc, char** argv) {
   std::string error;
-  const std::optional<ServerOptions> parsed = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  const std::optional<ServerOptions> parsed =
+      ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!parsed) {
     std::fprintf(stderr, "update_server: %s\n%s", error.c_str(), kServerUsage);
     return 2;

@@ -22,11 +22,19 @@ namespace {
 
 std::optional<FaultMode> ParseMode(const std::string& name) {
   static const std::map<std::string, FaultMode> kModes = {
-      {"refuse", FaultMode::kRefuse}, {"stall", FaultMode::kStall},       {"404", FaultMode::kNotFound},
-      {"drop", FaultMode::kDrop},     {"nolength", FaultMode::kNoLength}, {"redirect", FaultMode::kRedirect},
-      {"slow", FaultMode::kSlow},     {"503", FaultMode::kUnavailable}, {"ignore-range", FaultMode::kIgnoreRange},
-      {"416", FaultMode::kRangeNotSatisfiable}, {"wrong-range", FaultMode::kWrongRange},
-      {"redirects", FaultMode::kRedirects}, {"downgrade", FaultMode::kDowngrade},
+      {"refuse", FaultMode::kRefuse},
+      {"stall", FaultMode::kStall},
+      {"404", FaultMode::kNotFound},
+      {"drop", FaultMode::kDrop},
+      {"nolength", FaultMode::kNoLength},
+      {"redirect", FaultMode::kRedirect},
+      {"slow", FaultMode::kSlow},
+      {"503", FaultMode::kUnavailable},
+      {"ignore-range", FaultMode::kIgnoreRange},
+      {"416", FaultMode::kRangeNotSatisfiable},
+      {"wrong-range", FaultMode::kWrongRange},
+      {"redirects", FaultMode::kRedirects},
+      {"downgrade", FaultMode::kDowngrade},
   };
   const auto it = kModes.find(name);
   if (it == kModes.end()) return std::nullopt;

@@ -9,16 +9,16 @@ enum class FaultMode {
   kRefuse,
   kStall,
   kNotFound,
-  kDrop,         // each answer's body cut after `count` bytes (half of it without a count)
+  kDrop,  // each answer's body cut after `count` bytes (half of it without a count)
   kNoLength,
   kRedirect,
   kSlow,
-  kUnavailable,  // the first `count` requests answered 503 (every one without a count)
-  kIgnoreRange,  // Range requests answered 200 with the whole file
+  kUnavailable,          // the first `count` requests answered 503 (every one without a count)
+  kIgnoreRange,          // Range requests answered 200 with the whole file
   kRangeNotSatisfiable,  // Range requests answered 416
-  kWrongRange,   // Range requests answered 206 from byte 0
-  kRedirects,    // a chain of `count` redirections before the answer
-  kDowngrade,    // a redirection to the same path over http (with --tls)
+  kWrongRange,           // Range requests answered 206 from byte 0
+  kRedirects,            // a chain of `count` redirections before the answer
+  kDowngrade,            // a redirection to the same path over http (with --tls)
 };
 
 struct Fault {

@@ -71,7 +71,8 @@ int Keygen(const std::string& dir) {
     ::unlink(private_path.c_str());
     return Fail("cannot write " + private_path);
   }
-  const std::string public_text = net::EncodeBase64(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+  const std::string public_text =
+      net::EncodeBase64(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
   File public_file = CreateNew(public_path, 0644);
   written = public_file && std::fprintf(public_file.get(), "%s\n", public_text.c_str()) > 0;
   if (!public_file || !Close(std::move(public_file)) || !written) {

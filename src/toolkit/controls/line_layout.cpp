@@ -20,8 +20,12 @@ struct Axis {
   long long Along(SIZE s) const { return horizontal ? s.cx : s.cy; }
   long long FixedAcross(const CControlUI& c) const { return horizontal ? c.GetFixedHeight() : c.GetFixedWidth(); }
   // The maximum height bounds whichever axis is vertical.
-  long long CapAlong(const CControlUI& c, long long v) const { return horizontal ? v : std::min<long long>(v, c.GetMaxHeight()); }
-  long long CapAcross(const CControlUI& c, long long v) const { return horizontal ? std::min<long long>(v, c.GetMaxHeight()) : v; }
+  long long CapAlong(const CControlUI& c, long long v) const {
+    return horizontal ? v : std::min<long long>(v, c.GetMaxHeight());
+  }
+  long long CapAcross(const CControlUI& c, long long v) const {
+    return horizontal ? std::min<long long>(v, c.GetMaxHeight()) : v;
+  }
 };
 
 std::vector<Slot> Measure(CContainerUI& container, SIZE available, Axis axis) {

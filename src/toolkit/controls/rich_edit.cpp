@@ -69,7 +69,8 @@ int CRichEditUI::LineStep() {
 }
 
 bool CRichEditUI::ScrollWheel(int delta) {
-  return ScrollTo(GetScrollPos() - static_cast<int>(static_cast<long long>(delta) * kWheelLines * LineStep() / WHEEL_DELTA));
+  return ScrollTo(GetScrollPos() -
+                  static_cast<int>(static_cast<long long>(delta) * kWheelLines * LineStep() / WHEEL_DELTA));
 }
 
 bool CRichEditUI::ScrollKey(WPARAM vk) {

@@ -11,9 +11,9 @@
 namespace toolkit {
 
 struct TextStyle {
-  int font = -1;                    // font id of the window; -1 or unknown: the default font
-  std::uint32_t color = 0;          // ARGB; 0: the window's default text colour
-  std::uint32_t disabled_color = 0; // ARGB; 0: the window's default disabled colour
+  int font = -1;                     // font id of the window; -1 or unknown: the default font
+  std::uint32_t color = 0;           // ARGB; 0: the window's default text colour
+  std::uint32_t disabled_color = 0;  // ARGB; 0: the window's default disabled colour
   RECT padding;
   HAlign halign = HAlign::kLeft;
   VAlign valign = VAlign::kCenter;

@@ -7,6 +7,8 @@ namespace toolkit {
 
 void CVerticalLayoutUI::LayoutChildren(RECT inner) { LayoutLine(*this, inner, LineAxis::Vertical); }
 
-int CVerticalLayoutUI::ContentHeight(int width) { return ClampToInt(LineLength(*this, {width, 0}, LineAxis::Vertical)); }
+int CVerticalLayoutUI::ContentHeight(int width) {
+  return ClampToInt(LineLength(*this, {width, 0}, LineAxis::Vertical));
+}
 
 }  // namespace toolkit

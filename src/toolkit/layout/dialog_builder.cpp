@@ -88,8 +88,7 @@ struct CDialogBuilder::Build {
     auto it = included.find(source);
     if (it == included.end()) {
       std::optional<XmlNode> root;
-      if (std::optional<std::string> bytes = reader ? reader(source) : std::nullopt)
-        root = ParseXml(*bytes).root;
+      if (std::optional<std::string> bytes = reader ? reader(source) : std::nullopt) root = ParseXml(*bytes).root;
       it = included.emplace(std::string(source), std::move(root)).first;
     }
     return it->second ? &*it->second : nullptr;

@@ -9,9 +9,7 @@
 
 namespace toolkit {
 
-inline int ClampToInt(long long value) {
-  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+inline int ClampToInt(long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); }
 
 // Coordinates stay within this bound, so that any width or height of a RECT fits in an int.
 inline constexpr long long kMaxCoordinate = 1LL << 28;

@@ -88,8 +88,7 @@ std::optional<std::uint32_t> ParseColor(std::string_view text) {
   return value;
 }
 
-void ForEachListAttribute(std::string_view list,
-                          const std::function<void(std::string_view, std::string_view)>& apply) {
+void ForEachListAttribute(std::string_view list, const std::function<void(std::string_view, std::string_view)>& apply) {
   size_t i = 0;
   for (;;) {
     while (i < list.size() && IsBlank(list[i])) ++i;

@@ -243,8 +243,7 @@ bool KillTimer(HWND hwnd, UINT_PTR id) {
   std::lock_guard lock(state.mutex);
   auto it = state.windows.find(hwnd);
   if (it == state.windows.end()) return false;
-  return std::erase_if(it->second.owner->timers,
-                       [&](const auto& t) { return t.hwnd == hwnd && t.id == id; }) > 0;
+  return std::erase_if(it->second.owner->timers, [&](const auto& t) { return t.hwnd == hwnd && t.id == id; }) > 0;
 }
 
 void PostQuitMessage(int exit_code) {

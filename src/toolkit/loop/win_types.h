@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-
 // A window is addressed by a handle: an id in a process-wide table, never a pointer. 0 is no window.
 using HWND = std::uintptr_t;
 using UINT = std::uint32_t;

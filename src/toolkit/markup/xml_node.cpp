@@ -5,8 +5,8 @@
 namespace toolkit {
 
 const std::string* XmlNode::Attribute(std::string_view attribute_name) const {
-  auto it = std::find_if(attributes.rbegin(), attributes.rend(),
-                         [&](const auto& a) { return a.first == attribute_name; });
+  auto it =
+      std::find_if(attributes.rbegin(), attributes.rend(), [&](const auto& a) { return a.first == attribute_name; });
   return it == attributes.rend() ? nullptr : &it->second;
 }
 

@@ -13,8 +13,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // Bytes from 0x80 on are the parts of non-ASCII letters in UTF-8.
 bool IsNameChar(char c) {
   unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-         u == ':' || u >= 0x80;
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == ':' ||
+         u >= 0x80;
 }
 
 class Reader {
@@ -68,8 +68,7 @@ class Reader {
     std::string_view name = Name();
     SkipBlanks();
     if (pos_ >= text_.size()) return Error("Unexpected end of input");
-    if (text_[pos_] != '>' || open_.empty() || open_.back().name != name)
-      return Error("Unmatched closing tag");
+    if (text_[pos_] != '>' || open_.empty() || open_.back().name != name) return Error("Unmatched closing tag");
     ++pos_;
     Close();
     return true;

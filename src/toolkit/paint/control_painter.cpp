@@ -58,8 +58,8 @@ void ControlPainter::DrawLabelText(const CLabelUI& label) {
 void ControlPainter::DrawText(const std::string& text, const RECT& area, const TextStyle& style, bool enabled) {
   if (text.empty()) return;
   const RECT inner = Deflate(area, style.padding);
-  const std::uint32_t color = TextColor(style, enabled, manager_.GetDefaultFontColor(),
-                                        manager_.GetDefaultDisabledColor());
+  const std::uint32_t color =
+      TextColor(style, enabled, manager_.GetDefaultFontColor(), manager_.GetDefaultDisabledColor());
   painter_.DrawText(fonts_, inner, manager_.GetFont(style.font), text, color, ToTextFormat(style));
 }
 

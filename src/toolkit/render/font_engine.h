@@ -21,17 +21,17 @@
 namespace toolkit {
 
 struct FontMetrics {
-  int ascent = 0;       // baseline below the line's top
-  int descent = 0;      // line's bottom below the baseline
-  int line_height = 0;  // ascent + descent
+  int ascent = 0;            // baseline below the line's top
+  int descent = 0;           // line's bottom below the baseline
+  int line_height = 0;       // ascent + descent
   int underline_offset = 0;  // top of the underline below the baseline
   int underline_thickness = 1;
 };
 
 // One rendered glyph: 8-bit coverage rows, placed relative to the pen position on the baseline.
 struct GlyphImage {
-  int left = 0;   // from the pen position to the bitmap's first column
-  int top = 0;    // from the baseline up to the bitmap's first row
+  int left = 0;  // from the pen position to the bitmap's first column
+  int top = 0;   // from the baseline up to the bitmap's first row
   int width = 0;
   int rows = 0;
   int advance = 0;

@@ -10,10 +10,10 @@
 namespace toolkit {
 
 struct ImageSpec {
-  std::string file;  // member name as written ("\" allowed); empty: no image
-  RECT dest{};       // offsets from the control's top-left corner; all zero: the whole control
-  RECT source{};     // part of the image; all zero: the whole image
-  RECT corner{};     // nine-grid border widths (left, top, right, bottom), drawn unscaled
+  std::string file;        // member name as written ("\" allowed); empty: no image
+  RECT dest{};             // offsets from the control's top-left corner; all zero: the whole control
+  RECT source{};           // part of the image; all zero: the whole image
+  RECT corner{};           // nine-grid border widths (left, top, right, bottom), drawn unscaled
   std::uint32_t mask = 0;  // colour drawn transparent when has_mask
   bool has_mask = false;
 

@@ -43,8 +43,8 @@ std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t frac) {
   if (frac == 0 || a == b) return a;
   const std::uint32_t keep = 256 - frac;
   const std::uint32_t rb = (((a & 0x00FF00FF) * keep + (b & 0x00FF00FF) * frac + 0x00800080) >> 8) & 0x00FF00FF;
-  const std::uint32_t ag = ((((a >> 8) & 0x00FF00FF) * keep + ((b >> 8) & 0x00FF00FF) * frac + 0x00800080)) &
-                           0xFF00FF00;
+  const std::uint32_t ag =
+      ((((a >> 8) & 0x00FF00FF) * keep + ((b >> 8) & 0x00FF00FF) * frac + 0x00800080)) & 0xFF00FF00;
   return rb | ag;
 }
 
@@ -108,8 +108,7 @@ void Painter::DrawBitmap(const Bitmap& image, const RECT& dest, const RECT& sour
                          int image_scale) {
   image_scale = std::max(image_scale, 1);
   const RECT src = ResolveSource(ScaleRect(source, image_scale), image.width(), image.height());
-  for (const GridPart& part :
-       NineGrid(ToDevice(dest), src, ScaleRect(corner, image_scale), state_.scale, image_scale))
+  for (const GridPart& part : NineGrid(ToDevice(dest), src, ScaleRect(corner, image_scale), state_.scale, image_scale))
     DrawScaled(image, part.dest, part.source);
 }
 

@@ -23,7 +23,7 @@ namespace toolkit {
 struct TextFormat {
   HAlign halign = HAlign::kLeft;
   VAlign valign = VAlign::kTop;
-  bool single_line = true;  // false: word-wrapped at the rectangle's width
+  bool single_line = true;    // false: word-wrapped at the rectangle's width
   bool end_ellipsis = false;  // text that does not fit ends in "…"
 };
 
@@ -47,8 +47,8 @@ class Painter {
                   int image_scale = 1);
   // An image reference of a control; a missing or undecodable image draws nothing.
   void DrawImage(ImageCache& images, const RECT& control, const ImageSpec& image);
-  void DrawText(FontEngine& fonts, const RECT& rect, const FontSpec& font, std::string_view utf8,
-                std::uint32_t argb, const TextFormat& format);
+  void DrawText(FontEngine& fonts, const RECT& rect, const FontSpec& font, std::string_view utf8, std::uint32_t argb,
+                const TextFormat& format);
 
  private:
   struct State {

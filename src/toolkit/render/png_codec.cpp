@@ -72,8 +72,7 @@ std::string EncodePng(const Bitmap& bitmap) {
   auto append = [](void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
   };
-  if (!stbi_write_png_to_func(append, &encoded, bitmap.width(), bitmap.height(), 4, rgba.data(),
-                              bitmap.width() * 4))
+  if (!stbi_write_png_to_func(append, &encoded, bitmap.width(), bitmap.height(), 4, rgba.data(), bitmap.width() * 4))
     return {};
   return encoded;
 }

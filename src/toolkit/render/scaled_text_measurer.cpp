@@ -11,7 +11,8 @@ int ScaledTextMeasurer::TextWidth(const FontSpec& font, std::string_view utf8) {
 }
 
 int ScaledTextMeasurer::WrappedHeight(const FontSpec& font, std::string_view utf8, int width) {
-  return Down(base_.WrappedHeight(ScaledFont(font, Scale()), utf8, ClampToInt(static_cast<long long>(width) * Scale())));
+  return Down(
+      base_.WrappedHeight(ScaledFont(font, Scale()), utf8, ClampToInt(static_cast<long long>(width) * Scale())));
 }
 
 }  // namespace toolkit

@@ -30,8 +30,7 @@ std::u32string_view TrimTrailingBlanks(std::u32string_view s) {
   return s;
 }
 
-void WrapParagraph(std::u32string_view para, int width, const AdvanceFn& advance,
-                   std::vector<std::u32string>& lines) {
+void WrapParagraph(std::u32string_view para, int width, const AdvanceFn& advance, std::vector<std::u32string>& lines) {
   if (width <= 0 || para.empty()) {
     lines.emplace_back(para);
     return;

@@ -22,8 +22,10 @@ void CollectTextEntries(const XmlNode& root, std::map<std::string, std::string, 
     const std::string* id = nullptr;
     const std::string* value = nullptr;
     for (const auto& [name, text] : child.attributes) {
-      if (EqualsNoCase(name, "id")) id = &text;
-      else if (EqualsNoCase(name, "value")) value = &text;
+      if (EqualsNoCase(name, "id"))
+        id = &text;
+      else if (EqualsNoCase(name, "value"))
+        value = &text;
     }
     if (id && value) table.insert_or_assign(*id, *value);
   }

@@ -77,8 +77,8 @@ std::optional<std::string> ReadCurrent(unzFile zip, std::uint64_t size) {
 }  // namespace
 
 bool SameMemberName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return NormalisedChar(x) == NormalisedChar(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return NormalisedChar(x) == NormalisedChar(y); });
 }
 
 std::optional<std::string> ZipArchive::Read(std::string_view name) const {

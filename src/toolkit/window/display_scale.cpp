@@ -54,7 +54,8 @@ std::optional<std::string_view> XftDpiResource(std::string_view resources) {
     std::string_view line = resources.substr(0, end);
     resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
     const size_t colon = line.find(':');
-    if (colon != std::string_view::npos && Trim(line.substr(0, colon)) == "Xft.dpi") return Trim(line.substr(colon + 1));
+    if (colon != std::string_view::npos && Trim(line.substr(0, colon)) == "Xft.dpi")
+      return Trim(line.substr(colon + 1));
   }
   return std::nullopt;
 }

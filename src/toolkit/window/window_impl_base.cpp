@@ -37,9 +37,8 @@ FontEngine& SharedFontEngine() {
 }
 
 WindowImplBase::WindowImplBase()
-    : input_(std::make_unique<InputRouter>(pm_, [this](CControlUI* sender, std::string_view type) {
-        SendNotify(sender, type);
-      })) {}
+    : input_(std::make_unique<InputRouter>(
+          pm_, [this](CControlUI* sender, std::string_view type) { SendNotify(sender, type); })) {}
 
 WindowImplBase::~WindowImplBase() = default;
 
@@ -60,20 +59,11 @@ LRESULT WindowImplBase::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   bool handled = true;
   LRESULT result = 0;
   switch (msg) {
-    case WM_CREATE:
-      result = OnCreate(msg, wparam, lparam, handled);
-      break;
-    case WM_CLOSE:
-      result = OnClose(msg, wparam, lparam, handled);
-      break;
-    case WM_DESTROY:
-      result = OnDestroy(msg, wparam, lparam, handled);
-      break;
-    case WM_SYSCOMMAND:
-      result = OnSysCommand(msg, wparam, lparam, handled);
-      break;
-    default:
-      handled = false;
+    case WM_CREATE: result = OnCreate(msg, wparam, lparam, handled); break;
+    case WM_CLOSE: result = OnClose(msg, wparam, lparam, handled); break;
+    case WM_DESTROY: result = OnDestroy(msg, wparam, lparam, handled); break;
+    case WM_SYSCOMMAND: result = OnSysCommand(msg, wparam, lparam, handled); break;
+    default: handled = false;
   }
   if (handled) return result;
   result = HandleCustomMessage(msg, wparam, lparam, handled);
@@ -158,21 +148,14 @@ bool WindowImplBase::HandleInput(UINT msg, WPARAM wparam, LPARAM lparam) {
       }
       changed = input_->LeftUp(pt);
       break;
-    case WM_MOUSELEAVE:
-      changed = input_->MouseLeave();
-      break;
-    case WM_MOUSEWHEEL:
-      changed = input_->Wheel(pt, WheelDeltaFromParam(wparam));
-      break;
-    case WM_KEYDOWN:
-      changed = input_->KeyDown(wparam, (lparam & kKeyShiftFlag) != 0);
-      break;
+    case WM_MOUSELEAVE: changed = input_->MouseLeave(); break;
+    case WM_MOUSEWHEEL: changed = input_->Wheel(pt, WheelDeltaFromParam(wparam)); break;
+    case WM_KEYDOWN: changed = input_->KeyDown(wparam, (lparam & kKeyShiftFlag) != 0); break;
     case WM_KILLFOCUS:
       dragging_ = false;
       changed = input_->CancelCapture();
       break;
-    default:
-      break;
+    default: break;
   }
   // A notification handler may have destroyed the window.
   if (changed && FromHandle(hwnd) == this) Invalidate();

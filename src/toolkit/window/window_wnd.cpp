@@ -59,36 +59,22 @@ class CWindowWnd::SurfaceSink final : public ISurfaceEventSink {
       case Type::kMouseMove:
       case Type::kLeftDown:
       case Type::kLeftUp: {
-        const UINT msg = event.type == Type::kMouseMove ? WM_MOUSEMOVE
+        const UINT msg = event.type == Type::kMouseMove  ? WM_MOUSEMOVE
                          : event.type == Type::kLeftDown ? WM_LBUTTONDOWN
-                                                          : WM_LBUTTONUP;
+                                                         : WM_LBUTTONUP;
         window_.event_screen_pos_ = window_.FromScreen(event.screen_pos);
         toolkit::SendMessage(hwnd, msg, 0, at);
         // The handler cannot destroy the window synchronously (closing is posted), but stay safe.
         if (CWindowWnd* still = FromHandle(hwnd)) still->event_screen_pos_.reset();
         break;
       }
-      case Type::kMouseLeave:
-        toolkit::SendMessage(hwnd, WM_MOUSELEAVE, 0, 0);
-        break;
-      case Type::kWheel:
-        toolkit::SendMessage(hwnd, WM_MOUSEWHEEL, MakeWheelParam(event.wheel), at);
-        break;
-      case Type::kKeyDown:
-        toolkit::SendMessage(hwnd, WM_KEYDOWN, event.key, event.shift ? kKeyShiftFlag : 0);
-        break;
-      case Type::kFocusIn:
-        toolkit::SendMessage(hwnd, WM_SETFOCUS, 0, 0);
-        break;
-      case Type::kFocusOut:
-        toolkit::SendMessage(hwnd, WM_KILLFOCUS, 0, 0);
-        break;
-      case Type::kExpose:
-        window_.Invalidate();
-        break;
-      case Type::kCloseRequest:
-        toolkit::SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
+      case Type::kMouseLeave: toolkit::SendMessage(hwnd, WM_MOUSELEAVE, 0, 0); break;
+      case Type::kWheel: toolkit::SendMessage(hwnd, WM_MOUSEWHEEL, MakeWheelParam(event.wheel), at); break;
+      case Type::kKeyDown: toolkit::SendMessage(hwnd, WM_KEYDOWN, event.key, event.shift ? kKeyShiftFlag : 0); break;
+      case Type::kFocusIn: toolkit::SendMessage(hwnd, WM_SETFOCUS, 0, 0); break;
+      case Type::kFocusOut: toolkit::SendMessage(hwnd, WM_KILLFOCUS, 0, 0); break;
+      case Type::kExpose: window_.Invalidate(); break;
+      case Type::kCloseRequest: toolkit::SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     }
   }
 
@@ -303,25 +289,17 @@ bool CWindowWnd::PostMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
 
 LRESULT CWindowWnd::HandleMessage(UINT msg, WPARAM wparam, LPARAM) {
   switch (msg) {
-    case WM_CLOSE:
-      DestroyWindow();
-      return 0;
-    case WM_SYSCOMMAND:
-      return DefaultSysCommand(wparam);
-    case WM_ENABLE:
-      enabled_ = wparam != 0;
-      return 0;
-    default:
-      return 0;
+    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_SYSCOMMAND: return DefaultSysCommand(wparam);
+    case WM_ENABLE: enabled_ = wparam != 0; return 0;
+    default: return 0;
   }
 }
 
 LRESULT CWindowWnd::DefaultSysCommand(WPARAM command) {
   // The low four bits of the command are the system's own.
   switch (command & 0xFFF0) {
-    case SC_CLOSE:
-      Close(0);
-      break;
+    case SC_CLOSE: Close(0); break;
     case SC_MAXIMIZE:
       if (!zoomed_) {
         restore_rect_ = rect_;
@@ -348,8 +326,7 @@ LRESULT CWindowWnd::DefaultSysCommand(WPARAM command) {
         XFlush(display);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

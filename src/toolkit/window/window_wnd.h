@@ -62,10 +62,8 @@ inline bool IsInputMessage(UINT msg) {
     case WM_MOUSELEAVE:
     case WM_KEYDOWN:
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      return true;
-    default:
-      return false;
+    case WM_KILLFOCUS: return true;
+    default: return false;
   }
 }
 

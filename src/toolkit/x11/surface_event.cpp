@@ -12,33 +12,23 @@ WPARAM VirtualKeyFromKeysym(unsigned long keysym) {
     case XK_ISO_Left_Tab:  // Shift+Tab
       return VK_TAB;
     case XK_Return:
-    case XK_KP_Enter:
-      return VK_RETURN;
+    case XK_KP_Enter: return VK_RETURN;
     case XK_space:
-    case XK_KP_Space:
-      return VK_SPACE;
-    case XK_Escape:
-      return VK_ESCAPE;
+    case XK_KP_Space: return VK_SPACE;
+    case XK_Escape: return VK_ESCAPE;
     case XK_Up:
-    case XK_KP_Up:
-      return VK_UP;
+    case XK_KP_Up: return VK_UP;
     case XK_Down:
-    case XK_KP_Down:
-      return VK_DOWN;
+    case XK_KP_Down: return VK_DOWN;
     case XK_Prior:
-    case XK_KP_Prior:
-      return VK_PRIOR;
+    case XK_KP_Prior: return VK_PRIOR;
     case XK_Next:
-    case XK_KP_Next:
-      return VK_NEXT;
+    case XK_KP_Next: return VK_NEXT;
     case XK_Home:
-    case XK_KP_Home:
-      return VK_HOME;
+    case XK_KP_Home: return VK_HOME;
     case XK_End:
-    case XK_KP_End:
-      return VK_END;
-    default:
-      return 0;
+    case XK_KP_End: return VK_END;
+    default: return 0;
   }
 }
 

@@ -7,12 +7,12 @@ namespace toolkit {
 
 struct SurfaceEvent {
   enum class Type {
-    kMouseMove,     // pos, screen_pos
+    kMouseMove,  // pos, screen_pos
     kMouseLeave,
-    kLeftDown,      // pos, screen_pos
-    kLeftUp,        // pos, screen_pos
-    kWheel,         // pos, wheel
-    kKeyDown,       // key (a VK_ code), shift
+    kLeftDown,  // pos, screen_pos
+    kLeftUp,    // pos, screen_pos
+    kWheel,     // pos, wheel
+    kKeyDown,   // key (a VK_ code), shift
     kFocusIn,
     kFocusOut,
     kExpose,        // area needs repainting

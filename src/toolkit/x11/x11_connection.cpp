@@ -1,7 +1,7 @@
 #include "toolkit/x11/x11_connection.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <fcntl.h>
@@ -26,8 +26,7 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // Pixels are written as 32-bit words, so the visual must keep 8-bit channels at those places.
 bool StandardTrueColor(const XVisualInfo& info) {
-  return info.c_class == TrueColor && info.red_mask == 0xFF0000 && info.green_mask == 0xFF00 &&
-         info.blue_mask == 0xFF;
+  return info.c_class == TrueColor && info.red_mask == 0xFF0000 && info.green_mask == 0xFF00 && info.blue_mask == 0xFF;
 }
 
 bool Uses32BitPixels(Display* display, int depth) {
@@ -123,8 +122,8 @@ RECT X11Connection::WorkArea() {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, root_, property, offset, count, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(display_, root_, property, offset, count, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
         format == 32 && items == static_cast<unsigned long>(count))
       use(reinterpret_cast<const long*>(data));
     if (data != nullptr) XFree(data);

@@ -1,7 +1,7 @@
 #include "toolkit/x11/x11_surface.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <unistd.h>
@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "toolkit/render/image_geometry.h"
-#include "toolkit/x11/alpha_shape.h"
 #include "toolkit/render/utf8_text.h"
+#include "toolkit/x11/alpha_shape.h"
 
 namespace toolkit {
 
 namespace {
 
-constexpr long kEventMask = ExposureMask | StructureNotifyMask | PointerMotionMask | LeaveWindowMask |
-                            ButtonPressMask | ButtonReleaseMask | KeyPressMask | FocusChangeMask;
+constexpr long kEventMask = ExposureMask | StructureNotifyMask | PointerMotionMask | LeaveWindowMask | ButtonPressMask |
+                            ButtonReleaseMask | KeyPressMask | FocusChangeMask;
 constexpr int kMaxIconSide = 512;
 
 void SetUtf8Property(Display* display, Window window, Atom property, Atom type, const std::string& text) {
@@ -39,8 +39,8 @@ std::unique_ptr<X11Surface> X11Surface::Create(const SurfaceOptions& options, IS
   attributes.event_mask = kEventMask;
   const Window window = XCreateWindow(display, connection->root(), 0, 0, static_cast<unsigned>(options.size.cx),
                                       static_cast<unsigned>(options.size.cy), 0, connection->depth(), InputOutput,
-                                      static_cast<Visual*>(connection->visual()), CWColormap | CWBorderPixel | CWBackPixel | CWEventMask,
-                                      &attributes);
+                                      static_cast<Visual*>(connection->visual()),
+                                      CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
   if (window == 0) return nullptr;
   std::unique_ptr<X11Surface> surface(new X11Surface(connection, window, sink, options.size, options.owner));
 
@@ -63,8 +63,8 @@ std::unique_ptr<X11Surface> X11Surface::Create(const SurfaceOptions& options, IS
   XChangeProperty(display, window, connection->atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
   if (options.owner != nullptr) XSetTransientForHint(display, window, options.owner->window());
-  surface->shaped_ = options.layered && connection->has_shape() &&
-                     !(connection->has_alpha() && connection->CompositorRunning());
+  surface->shaped_ =
+      options.layered && connection->has_shape() && !(connection->has_alpha() && connection->CompositorRunning());
   surface->SetTitle(options.title);
   surface->SetSizeHints();
   surface->Center();
@@ -202,15 +202,15 @@ void X11Surface::Bell() {
 void X11Surface::Present(const Bitmap& frame) { Present(frame, RECT{0, 0, frame.width(), frame.height()}); }
 
 void X11Surface::Present(const Bitmap& frame, const RECT& dirty) {
-  const RECT area = Intersect(dirty, Intersect(RECT{0, 0, frame.width(), frame.height()},
-                                               RECT{0, 0, size_.cx, size_.cy}));
+  const RECT area =
+      Intersect(dirty, Intersect(RECT{0, 0, frame.width(), frame.height()}, RECT{0, 0, size_.cx, size_.cy}));
   if (IsEmptyRect(area)) return;
   if (shaped_) UpdateShape(frame);
   // The image only borrows the frame's pixels; Xlib converts byte order itself when needed.
-  XImage* image = XCreateImage(display_, static_cast<Visual*>(connection_->visual()), static_cast<unsigned>(connection_->depth()), ZPixmap,
-                               0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(frame.data())),
-                               static_cast<unsigned>(frame.width()), static_cast<unsigned>(frame.height()), 32,
-                               frame.width() * 4);
+  XImage* image =
+      XCreateImage(display_, static_cast<Visual*>(connection_->visual()), static_cast<unsigned>(connection_->depth()),
+                   ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(frame.data())),
+                   static_cast<unsigned>(frame.width()), static_cast<unsigned>(frame.height()), 32, frame.width() * 4);
   if (image == nullptr) return;
   XPutImage(display_, window_, gc_, image, area.left, area.top, area.left, area.top,
             static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()));
@@ -270,8 +270,7 @@ void X11Surface::HandleEvent(const XEvent& event) {
     }
     case FocusIn:
     case FocusOut:
-      if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab ||
-          event.xfocus.mode == NotifyUngrab)
+      if (event.xfocus.detail == NotifyPointer || event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
         return;
       out.type = event.type == FocusIn ? SurfaceEvent::Type::kFocusIn : SurfaceEvent::Type::kFocusOut;
       break;
@@ -286,8 +285,7 @@ void X11Surface::HandleEvent(const XEvent& event) {
         return;
       out.type = SurfaceEvent::Type::kCloseRequest;
       break;
-    default:
-      return;
+    default: return;
   }
   // Last use of this object: the sink may destroy the surface.
   if (sink_ != nullptr) sink_->OnSurfaceEvent(out);
