@@ -57,6 +57,17 @@ class LauncherWindowTest : public ::testing::Test {
     return launcher_->GetHWND();
   }
 
+  // Creates the launcher, which starts its update, and closes the window at once; the loop runs until
+  // the window is gone.
+  void CloseTheWindowWhileItUpdates() {
+    HWND hwnd = CreateLauncher();
+    ASSERT_TRUE(launcher_->IsUpdating());
+    launcher_->DestroyWindow();
+    toolkit::RunMessageLoop();
+    launcher_ = nullptr;
+    EXPECT_FALSE(toolkit::IsWindow(hwnd));
+  }
+
   // Dispatches this thread's messages until the condition holds or the window is gone.
   bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     HWND hwnd = launcher_->GetHWND();
@@ -209,12 +220,7 @@ TEST_F(LauncherWindowTest, WindowClosedWhileTheClientIsStoppedStartsNothingAfter
   sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
 
   const size_t threads_before = ThreadCount();
-  HWND hwnd = CreateLauncher();
-  ASSERT_TRUE(launcher_->IsUpdating());
-  launcher_->DestroyWindow();
-  toolkit::RunMessageLoop();
-  launcher_ = nullptr;
-  EXPECT_FALSE(toolkit::IsWindow(hwnd));
+  ASSERT_NO_FATAL_FAILURE(CloseTheWindowWhileItUpdates());
 
   EXPECT_EQ(client.Wait(std::chrono::seconds(20)), 128 + 9);
   // The stopping worker has ended, having touched nothing of the gone window (ASan would tell).
@@ -234,12 +240,7 @@ TEST_F(LauncherWindowTest, WindowClosedDuringTheDigestStartsNothingAfterwards) {
   for (const auto& file : {sandbox_.installer_cache(), sandbox_.update_info_cache()}) ::chmod(file.c_str(), 0600);
 
   const size_t threads_before = ThreadCount();
-  HWND hwnd = CreateLauncher();
-  ASSERT_TRUE(launcher_->IsUpdating());
-  launcher_->DestroyWindow();
-  toolkit::RunMessageLoop();
-  launcher_ = nullptr;
-  EXPECT_FALSE(toolkit::IsWindow(hwnd));
+  ASSERT_NO_FATAL_FAILURE(CloseTheWindowWhileItUpdates());
 
   EXPECT_TRUE(launcher_test::WaitFor([&] { return ThreadCount() <= threads_before; }));
   EXPECT_EQ(sandbox_.PackageRanges(), "");
