@@ -29,7 +29,7 @@ const launcher_rig::InstallerScript kScript{{launcher_rig::kFinishedMessage}, 0s
 // Prepares the rig's forced update; returns the package's name.
 std::string PrepareUpdate(const LauncherRig& rig) {
   const std::string package = rig.MakeInstallerPackage(kScript, kPackageBytes);
-  rig.SetAnswer(rig.Answer("1210", package, true));
+  rig.SetAnswer(rig.Answer(test_support::NewerVersionCode(), package, true));
   return package;
 }
 

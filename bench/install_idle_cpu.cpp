@@ -57,7 +57,7 @@ int main() {
   const launcher_rig::InstallerScript script{
       {launcher_rig::kRangeMessage}, kWindow + 2s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, 0);
-  rig.SetAnswer(rig.Answer("1210", package, true));
+  rig.SetAnswer(rig.Answer(test_support::NewerVersionCode(), package, true));
 
   const launcher_rig::FolderWatch watch(rig.root());
   auto launcher = rig.StartLauncher();

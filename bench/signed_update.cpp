@@ -46,7 +46,8 @@ UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
   const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, 0s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, package_size);
   const std::string path = (rig.packages_dir() / package).string();
-  rig.SetAnswer(rig.Answer("1210", package, true, "", "", signed_build ? rig.SignatureOf(package) : ""));
+  rig.SetAnswer(rig.Answer(test_support::NewerVersionCode(), package, true, "", "",
+                           signed_build ? rig.SignatureOf(package) : ""));
 
   return rig.FollowUpdate(900s);
 }

@@ -32,7 +32,7 @@ UpdateRun UpdateOnce(size_t package_size) {
       1s,
       {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, package_size);
-  rig.SetAnswer(rig.Answer("1210", package, true, "1. 全新的下载引擎"));
+  rig.SetAnswer(rig.Answer(test_support::NewerVersionCode(), package, true, "1. 全新的下载引擎"));
 
   return rig.FollowUpdate(300s);
 }

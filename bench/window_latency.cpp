@@ -128,7 +128,9 @@ void PrintRow(const char* what, const Figures& f) {
 
 // A forced update whose package is not on the server: the download fails at once, the window stays
 // shown and the failure is reported to the statistics endpoint.
-void FailingUpdate(LauncherRig& rig) { rig.SetAnswer(rig.Answer("1210", "absent", true, "", kWrongMd5)); }
+void FailingUpdate(LauncherRig& rig) {
+  rig.SetAnswer(rig.Answer(test_support::NewerVersionCode(), "absent", true, "", kWrongMd5));
+}
 
 }  // namespace
 
@@ -158,7 +160,7 @@ int main(int argc, char** argv) {
   }
   {
     LauncherRig rig;
-    const std::string answer = rig.Answer("1210", "absent", true, "", kWrongMd5);
+    const std::string answer = rig.Answer(test_support::NewerVersionCode(), "absent", true, "", kWrongMd5);
     FailingUpdate(rig);
     const size_t size = bench::Sized(size_t{1} << 30, size_t{1} << 20);
     launcher_rig::WriteFile(rig.installer_cache(), "");
@@ -182,7 +184,7 @@ int main(int argc, char** argv) {
     rig.SetEnv("VANTIKO_RETRY_CHECK_MS", "1000");
     std::thread answer([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      rig.SetAnswer(rig.Answer("1210", "big", true, "", kWrongMd5));
+      rig.SetAnswer(rig.Answer(test_support::NewerVersionCode(), "big", true, "", kWrongMd5));
     });
     // The closing wait ends the launcher 2 s after its start; its re-check began after 1 s.
     recheck =

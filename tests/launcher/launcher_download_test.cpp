@@ -29,7 +29,7 @@ class LauncherDownloadTest : public ::testing::Test {
     launcher_test::WriteFile(sandbox_.root() / "script.txt", kQuickInstall);
     sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
     package_ = ReadFile(sandbox_.packages_dir() / kPackage);
-    answer_ = sandbox_.Answer("1210", kPackage, true);
+    answer_ = sandbox_.Answer(test_support::NewerVersionCode(), kPackage, true);
   }
   std::string PackageFault(const std::string& fault) const { return fault + ":/packages/" + kPackage; }
   // The installer was started from a file with the package's bytes.

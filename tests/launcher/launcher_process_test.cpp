@@ -53,7 +53,7 @@ TEST_F(LauncherProcessTest, UnreachableServerIsAskedAgainAndTheCachedUpdateRunsA
   EXPECT_TRUE(first->Running());
 
   // The server comes up; its answer has trailing text after the last "}", which is not stored.
-  std::string answer = sandbox_.Answer("1210", "VantikoInstaller", true);
+  std::string answer = sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true);
   sandbox_.StartServer(answer + "\r\n-- served by test --\r\n");
   EXPECT_EQ(first->Wait(15s), 0) << sandbox_.LauncherOutput();
   EXPECT_EQ(ReadFile(sandbox_.update_info_cache()), answer);
@@ -71,7 +71,7 @@ TEST_F(LauncherProcessTest, UnreachableServerIsAskedAgainAndTheCachedUpdateRunsA
 }
 
 TEST_F(LauncherProcessTest, CachedUpdateWhoseInstallerFailsTheDigestIsDownloadedAgain) {
-  std::string answer = sandbox_.Answer("1210", "VantikoInstaller", true);
+  std::string answer = sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true);
   launcher_test::WriteFile(sandbox_.update_info_cache(), answer);
   launcher_test::WriteFile(sandbox_.installer_cache(), "a damaged download");
   sandbox_.StartServer(answer);
@@ -112,7 +112,8 @@ class SignedLauncherProcessTest : public ::testing::Test {
     sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
   }
   std::string SignedAnswer() const {
-    return sandbox_.Answer("1210", "VantikoInstaller", true, "", "", sandbox_.SignatureOf("VantikoInstaller"));
+    return sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "", "",
+                           sandbox_.SignatureOf("VantikoInstaller"));
   }
   Sandbox sandbox_{"VantikoLauncherSigned"};
 };
@@ -137,8 +138,8 @@ TEST_F(SignedLauncherProcessTest, ASignedUpdateFoundByTheRecheckRunsOfflineAtThe
 // A cached installer whose stored signature is not the vendor's is fetched again, as one failing the
 // digest is, and then refused with the digest failure's report; it never runs.
 TEST_F(SignedLauncherProcessTest, ACachedUpdateWithABadSignatureNeverRuns) {
-  const std::string answer =
-      sandbox_.Answer("1210", "VantikoInstaller", true, "", "", std::string("\"") + test_support::kAbcSignature + "\"");
+  const std::string answer = sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "", "",
+                                             std::string("\"") + test_support::kAbcSignature + "\"");
   launcher_test::WriteFile(sandbox_.update_info_cache(), answer);
   std::filesystem::copy_file(sandbox_.packages_dir() / "VantikoInstaller", sandbox_.installer_cache());
   sandbox_.StartServer(SignedAnswer());
@@ -159,7 +160,7 @@ TEST_F(LauncherProcessTest, SecondStartDuringASlowRecheckStartsTheClient) {
   sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "3000");
   auto first = sandbox_.StartLauncher();
   ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
-  sandbox_.StartServer(sandbox_.Answer("1210", "big.bin", true), {"slow:/packages/big.bin"});
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "big.bin", true), {"slow:/packages/big.bin"});
   // The re-check has its answer and its download is under way once the cache file appears.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(sandbox_.installer_cache()); }));
   std::filesystem::remove(sandbox_.peer_log());
@@ -192,7 +193,7 @@ TEST_P(LauncherClientTest, RunningClientIsStoppedBeforeTheUpdate) {
   Process client(args, env, sandbox_.root() / "client.out", sandbox_.root());
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(sandbox_.root() / "run" / "VantikoBasic.sock"); }));
 
-  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true));
   auto launcher = sandbox_.StartLauncher();
   EXPECT_EQ(client.Wait(10s), GetParam().client_exit);
   EXPECT_NE(ReadFile(sandbox_.root() / "client.log").find("received 0 close\\0"), std::string::npos);

@@ -156,7 +156,7 @@ TEST_F(LauncherWindowTest, ForcedUpdateFollowsTheInstallerThroughTheChannel) {
   ::setenv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").c_str(), 1);
   std::string hash = Sandbox::Md5Of(sandbox_.packages_dir() / "VantikoInstaller");
   for (char& c : hash) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true, "新版本说明", hash));
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "新版本说明", hash));
 
   HWND hwnd = CreateLauncher();
   ASSERT_NE(hwnd, 0u);
@@ -181,7 +181,7 @@ TEST_F(LauncherWindowTest, ForcedUpdateFollowsTheInstallerThroughTheChannel) {
 }
 
 TEST_F(LauncherWindowTest, RangeZeroKeepsTheBarButShowsTheStatus) {
-  sandbox_.StartServer(sandbox_.Answer("1210", "missing-package", true, "", "00"));
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "missing-package", true, "", "00"));
   HWND hwnd = CreateLauncher();
   ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_02"); }));
   toolkit::SendMessage(hwnd, launcher::WM_INSTALL_RANGE, 0, 0);
@@ -196,7 +196,8 @@ TEST_F(LauncherWindowTest, RangeZeroKeepsTheBarButShowsTheStatus) {
 // and closes at once; the report's own limit (10 s) is well above the guard, so a window that waited
 // for the report fails here.
 TEST_F(LauncherWindowTest, HungStatisticsServerNeitherDelaysTheFailureNorTheClose) {
-  sandbox_.StartServer(sandbox_.Answer("1210", "missing-package", true, "", "00"), {"stall:/statistics/create"});
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "missing-package", true, "", "00"),
+                       {"stall:/statistics/create"});
   const auto start = std::chrono::steady_clock::now();
   HWND hwnd = CreateLauncher();
   ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_02"); }, std::chrono::seconds(5))) << Status();
@@ -217,7 +218,7 @@ TEST_F(LauncherWindowTest, WindowClosedWhileTheClientIsStoppedStartsNothingAfter
                                 sandbox_.root() / "client.out", sandbox_.root());
   ASSERT_TRUE(
       launcher_test::WaitFor([&] { return std::filesystem::exists(sandbox_.root() / "run" / "VantikoBasic.sock"); }));
-  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true));
 
   const size_t threads_before = ThreadCount();
   ASSERT_NO_FATAL_FAILURE(CloseTheWindowWhileItUpdates());
@@ -232,9 +233,10 @@ TEST_F(LauncherWindowTest, WindowClosedWhileTheClientIsStoppedStartsNothingAfter
 // A cached 256 MiB installer is being digested when the window is closed: the digest's worker ends
 // without reaching the gone window, and nothing of the update follows (no download, no report).
 TEST_F(LauncherWindowTest, WindowClosedDuringTheDigestStartsNothingAfterwards) {
-  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true));
   launcher_test::WriteFile(sandbox_.update_info_cache(),
-                           sandbox_.Answer("1210", "VantikoInstaller", true, "", "0123456789abcdef0123456789abcdef"));
+                           sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "",
+                                           "0123456789abcdef0123456789abcdef"));
   launcher_test::WriteFile(sandbox_.installer_cache(), "");
   std::filesystem::resize_file(sandbox_.installer_cache(), size_t{256} << 20);
   for (const auto& file : {sandbox_.installer_cache(), sandbox_.update_info_cache()}) ::chmod(file.c_str(), 0600);
@@ -262,7 +264,7 @@ TEST_P(LauncherInstallerEndTest, TheInstallersEndDecides) {
                                                            "\n");
   test_support::ScopedEnv script("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
   test_support::ScopedEnv end("VANTIKO_INSTALLER_END", GetParam().end_mode);
-  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true));
   HWND hwnd = CreateLauncher();
   if (GetParam().closes) {
     EXPECT_EQ(toolkit::RunMessageLoop(), 0);
@@ -299,7 +301,8 @@ TEST_P(LauncherFailureTest, ShowsItsTextReportsOnceAndStaysOpen) {
     launcher_test::WriteFile(sandbox_.packages_dir() / c.package, c.content);
     if (!c.wrong_hash) hash = Sandbox::Md5Of(sandbox_.packages_dir() / c.package);
   }
-  sandbox_.StartServer(sandbox_.Answer("1210", *c.package ? c.package : "absent", true, "", hash));
+  sandbox_.StartServer(
+      sandbox_.Answer(test_support::NewerVersionCode(), *c.package ? c.package : "absent", true, "", hash));
   CreateLauncher();
   ExpectFailureShownOnce(c.status_id, c.encoded_reason);
 }
@@ -327,7 +330,7 @@ struct SignatureCase {
 };
 
 std::string AnswerSignedWith(const Sandbox& sandbox, const std::string& signature) {
-  return sandbox.Answer("1210", "VantikoInstaller", true, "", "", signature);
+  return sandbox.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "", "", signature);
 }
 
 class SignedUpdateTest : public LauncherWindowTest, public ::testing::WithParamInterface<SignatureCase> {};
@@ -376,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         SignatureCase{"ValidWithAWrongDigest",
                       [](const Sandbox& s) {
-                        return s.Answer("1210", "VantikoInstaller", true, "", "0123456789abcdef0123456789abcdef",
-                                        s.SignatureOf("VantikoInstaller"));
+                        return s.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "",
+                                        "0123456789abcdef0123456789abcdef", s.SignatureOf("VantikoInstaller"));
                       }}),
     [](const ::testing::TestParamInfo<SignatureCase>& info) { return std::string(info.param.name); });
 

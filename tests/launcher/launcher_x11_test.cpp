@@ -14,6 +14,7 @@
 #include "toolkit/layout/dialog_builder.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/resource/resource_package.h"
+#include "ui/message_box_buttons.h"
 #include "ui/skin_package.h"
 
 namespace {
@@ -52,7 +53,8 @@ TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLaunch
   SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
   sandbox.SetEnv("DISPLAY", std::getenv("DISPLAY"));
   // The package trickles in, so the download is still running when the window is closed.
-  sandbox.StartServer(sandbox.Answer("1210", "VantikoInstaller", true, "新版本"), {"slow:/packages/VantikoInstaller"});
+  sandbox.StartServer(sandbox.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "新版本"),
+                      {"slow:/packages/VantikoInstaller"});
   auto launcher = sandbox.StartLauncher();
   const std::string window = FindWindowByTitle("更新");
   ASSERT_FALSE(window.empty()) << sandbox.LauncherOutput();
@@ -75,7 +77,7 @@ class LauncherX11Test : public ::testing::Test {
                                                              R"({"Name":"InstallSilence","Style":3,"Param":0})"
                                                              "\n");
     sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
-    sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", false, "新版本"));
+    sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", false, "新版本"));
     launcher_ = sandbox_.StartLauncher();
     // The question's title is its caption, "msg_Notice" of the Chinese texts.
     question_ = FindWindowByTitle("Vantiko助手");
@@ -100,8 +102,11 @@ TEST_F(LauncherX11Test, ReturnTakesTheUpdate) {
 }
 
 TEST_F(LauncherX11Test, TheSecondButtonStartsTheClientAndEnds) {
-  // Kind 4 places its second button at x 230 of the button row: the window's (245..335, 175..207).
-  Capture({"xdotool", "mousemove", "--window", question_, "--sync", "290", "191", "click", "1"});
+  // The question is a box of kind 4 (yes, no); its second button is the layout's second.
+  const std::optional<POINT> no = ui::testing::MessageBoxButtonCentre(ui::kBoxYesNo, 1);
+  ASSERT_TRUE(no);
+  Capture({"xdotool", "mousemove", "--window", question_, "--sync", std::to_string(no->x), std::to_string(no->y),
+           "click", "1"});
   EXPECT_EQ(launcher_->Wait(20s), 0) << sandbox_.LauncherOutput();
   EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == sandbox_.app_dir().string() + "\n-with\nfloat_i\n"; }))
       << sandbox_.PeerLog();

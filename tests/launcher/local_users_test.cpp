@@ -142,7 +142,7 @@ TEST_F(LocalUsersTest, StrangersProcessNamedLikeTheClientIsNeitherStoppedNorInTh
     WriteFile(sandbox_.root() / "script.txt", R"({"Name":"InstallSilence","Style":3,"Param":0})"
                                               "\n");
     sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
-    sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+    sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true));
     auto launcher = sandbox_.StartLauncher();
     EXPECT_EQ(launcher->Wait(15s), 0) << sandbox_.LauncherOutput();
     EXPECT_EQ(sandbox_.LauncherOutput().find("VantikoClient"), std::string::npos) << sandbox_.LauncherOutput();
@@ -230,7 +230,7 @@ class ScriptedInstallerTest : public LocalUsersTest {
               "  printf '%s' \"${1%\"${1#?}\"}\" | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
               "}\n" +
                   body + "\nsay '{\"Name\":\"InstallSilence\",\"Style\":3,\"Param\":0}'\n");
-    sandbox_.StartServer(sandbox_.Answer("1210", "scripted", true));
+    sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "scripted", true));
     launcher_ = sandbox_.StartLauncher();
   }
 

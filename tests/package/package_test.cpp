@@ -153,7 +153,7 @@ TEST_F(InstalledLauncherTest, WithoutAnUpdateItStartsTheNetHelperFromItsInstalle
 }
 
 TEST_F(InstalledLauncherTest, AForcedUpdateStartsTheInstallerThroughPkexecForTheFolderItCannotWrite) {
-  sandbox_.StartServer(sandbox_.Answer("1210", "VantikoInstaller", true));
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true));
   auto launcher = StartInstalledLauncher();
   EXPECT_EQ(launcher->Wait(30s), 0) << sandbox_.LauncherOutput();
   const std::string asked = launcher_test::MaskChannels(ReadFile(home_ / "pkexec.log"));

@@ -70,6 +70,12 @@ inline std::string BuildVersionCode() {
   return code;
 }
 
+// A VersionCode one patch release newer than the build's ("1210" for 1.2.0.0): a release to update to.
+inline std::string NewerVersionCode() {
+  return std::to_string(VANTIKO_VERSION_MAJOR) + std::to_string(VANTIKO_VERSION_MINOR) +
+         std::to_string(VANTIKO_VERSION_PATCH + 1) + std::to_string(VANTIKO_VERSION_TWEAK);
+}
+
 // Polls the condition until it holds or the time-out passes (test code only: the programs under test
 // give no other signal).
 inline bool WaitFor(const std::function<bool()>& condition,

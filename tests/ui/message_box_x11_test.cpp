@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "message_box_buttons.h"
 #include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "ui/message_box.h"
@@ -84,8 +86,10 @@ TEST_F(MessageBoxX11Test, ClickOnTheSecondButtonGivesNo) {
   std::string id, caption;
   const pid_t pid = StartBox(4, id, caption);
   ASSERT_FALSE(id.empty());
-  // The second button: x 230 in the button row at (15, 165), 90 x 32, 10 down.
-  Capture({"xdotool", "mousemove", "--window", id, "--sync", "290", "191", "click", "1"});
+  const std::optional<POINT> second = testing::MessageBoxButtonCentre(kBoxYesNo, 1);
+  ASSERT_TRUE(second);
+  Capture({"xdotool", "mousemove", "--window", id, "--sync", std::to_string(second->x), std::to_string(second->y),
+           "click", "1"});
   EXPECT_EQ(WaitExit(pid, 20), kMsgNo);
 }
 
