@@ -19,8 +19,8 @@ TEST(PrivateXServerTest, TheServerIsAChildOfTheTestAndDisplayNamesIt) {
   SKIP_UNLESS(test_support::UsePrivateXServer()) << "Xvfb cannot start";
   const std::string display = std::getenv("DISPLAY");
   EXPECT_NE(display, ":4242");
-  const std::string server = test_support::FirstLine(
-      test_support::Capture({"pgrep", "-P", std::to_string(getpid()), "-x", "Xvfb"}));
+  const std::string server =
+      test_support::FirstLine(test_support::Capture({"pgrep", "-P", std::to_string(getpid()), "-x", "Xvfb"}));
   ASSERT_FALSE(server.empty()) << "no Xvfb of this process";
   // The server of this process listens on the display that DISPLAY names.
   EXPECT_TRUE(std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1))) << display;
