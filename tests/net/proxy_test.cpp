@@ -22,17 +22,6 @@ using test_support::ScopedEnv;
 using test_support::TempFolder;
 using test_support::UpdateServerProcess;
 
-bool Connects(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return ok;
-}
-
 int FreePort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -45,17 +34,24 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-// tinyproxy in the foreground on a loopback port, logging every request it forwards.
+// tinyproxy in the foreground on a loopback port, logging every request it forwards. It binds the port
+// itself, so the port is chosen free beforehand; should another process take it in between, tinyproxy
+// ends at once and another port is tried. Its log saying it accepts connections proves the port its own.
 class Tinyproxy {
  public:
-  explicit Tinyproxy(const TempFolder& dir) : log_(dir / "tinyproxy.log"), port_(FreePort()) {
+  explicit Tinyproxy(const TempFolder& dir) : log_(dir / "tinyproxy.log") {
     const std::string conf = dir / "tinyproxy.conf";
-    test_support::WriteFile(conf, "Port " + std::to_string(port_) +
-                                      "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" + "LogFile \"" + log_ +
-                                      "\"\nLogLevel Info\nMaxClients 10\n");
-    proxy_ = std::make_unique<test_support::ChildProcess>(
-        test_support::SpawnSetup{{"/usr/bin/tinyproxy", "-d", "-c", conf}, std::nullopt, -1, -1, {}, 0});
-    if (!test_support::WaitFor([&] { return Connects(port_); })) throw std::runtime_error("tinyproxy did not start");
+    for (int attempt = 0; attempt < 10 && !Listening(); ++attempt) {
+      port_ = FreePort();
+      test_support::WriteFile(conf, "Port " + std::to_string(port_) +
+                                        "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" + "LogFile \"" + log_ +
+                                        "\"\nLogLevel Info\nMaxClients 10\n");
+      test_support::WriteFile(log_, "");
+      proxy_ = std::make_unique<test_support::ChildProcess>(
+          test_support::SpawnSetup{{"/usr/bin/tinyproxy", "-d", "-c", conf}, std::nullopt, -1, -1, {}, 0});
+      test_support::WaitFor([&] { return Listening() || !proxy_->Running(); });
+    }
+    if (!Listening()) throw std::runtime_error("tinyproxy did not start");
   }
   ~Tinyproxy() { proxy_->Stop(SIGTERM); }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -63,8 +59,10 @@ class Tinyproxy {
   std::string Log() const { return ReadFile(log_); }
 
  private:
+  bool Listening() const { return proxy_ != nullptr && Log().find("Accepting connections") != std::string::npos; }
+
   std::string log_;
-  int port_;
+  int port_ = 0;
   std::unique_ptr<test_support::ChildProcess> proxy_;
 };
 
