@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "build_config.h"
@@ -57,24 +58,25 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& cont
 // to the benchmarks in bench/, not to test assertions.
 constexpr std::chrono::seconds kHangGuard{60};
 
-// The launcher's version as the build sets it ("1.2.0.0").
-inline std::string BuildVersion() {
-  return std::to_string(VANTIKO_VERSION_MAJOR) + "." + std::to_string(VANTIKO_VERSION_MINOR) + "." +
-         std::to_string(VANTIKO_VERSION_PATCH) + "." + std::to_string(VANTIKO_VERSION_TWEAK);
+// The build's version numbers joined by `separator`, the patch number raised by `later_patches`.
+inline std::string BuildVersionNumbers(std::string_view separator, int later_patches = 0) {
+  std::string text;
+  for (const int number :
+       {VANTIKO_VERSION_MAJOR, VANTIKO_VERSION_MINOR, VANTIKO_VERSION_PATCH + later_patches, VANTIKO_VERSION_TWEAK}) {
+    if (!text.empty()) text += separator;
+    text += std::to_string(number);
+  }
+  return text;
 }
+
+// The launcher's version as the build sets it ("1.2.0.0").
+inline std::string BuildVersion() { return BuildVersionNumbers("."); }
 
 // The build's version as the update server's VersionCode writes it, its numbers run together ("1200").
-inline std::string BuildVersionCode() {
-  std::string code = BuildVersion();
-  std::erase(code, '.');
-  return code;
-}
+inline std::string BuildVersionCode() { return BuildVersionNumbers(""); }
 
 // A VersionCode one patch release newer than the build's ("1210" for 1.2.0.0): a release to update to.
-inline std::string NewerVersionCode() {
-  return std::to_string(VANTIKO_VERSION_MAJOR) + std::to_string(VANTIKO_VERSION_MINOR) +
-         std::to_string(VANTIKO_VERSION_PATCH + 1) + std::to_string(VANTIKO_VERSION_TWEAK);
-}
+inline std::string NewerVersionCode() { return BuildVersionNumbers("", 1); }
 
 // Polls the condition until it holds or the time-out passes (test code only: the programs under test
 // give no other signal).
