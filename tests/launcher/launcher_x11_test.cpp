@@ -14,7 +14,8 @@
 #include "toolkit/layout/dialog_builder.h"
 #include "toolkit/render/font_engine.h"
 #include "toolkit/resource/resource_package.h"
-#include "ui/message_box_buttons.h"
+#include "toolkit/window/test_drivers.h"
+#include "ui/message_box_driver.h"
 #include "ui/skin_package.h"
 
 namespace {
@@ -37,8 +38,7 @@ std::optional<POINT> CentreInLayout(const char* layout, const char* control) {
   manager.Layout(manager.GetInitSize());
   const toolkit::CControlUI* found = manager.FindControl(control);
   if (found == nullptr) return std::nullopt;
-  const RECT rc = found->GetPos();
-  return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  return toolkit::CentreOf(*found);
 }
 
 // The first visible window with that exact title, waited for at most 20 s.

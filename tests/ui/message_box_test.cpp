@@ -5,43 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "message_box_driver.h"
 #include "toolkit/window/test_drivers.h"
 #include "ui_fixture.h"
 
 namespace ui {
 namespace {
 
+using testing::RowButton;
+using testing::ShownBox;
 using testing::StepRunner;
 
 class MessageBoxTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testing::UseEmbeddedSkin(); }
 
-  static MessageBoxW* Box() {
-    return dynamic_cast<MessageBoxW*>(toolkit::CWindowWnd::FindWindowOfClass(kWindowClassName));
-  }
-  // The n-th button of the button row (the layout's two, then the copies).
-  static toolkit::CControlUI* RowButton(int index) {
-    auto* row = dynamic_cast<toolkit::CContainerUI*>(Box()->GetPaintManager().FindControl("HLayoutBtn"));
-    return row ? row->GetItemAt(index) : nullptr;
-  }
-  static POINT CentreOf(const toolkit::CControlUI* control) {
-    const RECT rc = control->GetPos();
-    return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-  }
-
   // Shows a box of `kind` and, inside its modal run after its first paint, performs `act` on it.
   int Run(int kind, std::function<void()> act) {
-    StepRunner steps;
-    steps.Add([] {});  // the box's first paint (layout, "windowinit") comes before the next step
-    steps.Add(std::move(act));
-    steps.Start();
-    const int result = ShowMessageBox(0, "消息", "标题", kind);
-    EXPECT_EQ(Box(), nullptr) << "the box must be gone when the call returns";
+    const int result = testing::RunMessageBox(kind, std::move(act));
+    EXPECT_EQ(ShownBox(), nullptr) << "the box must be gone when the call returns";
     return result;
   }
   int ClickRowButton(int kind, int index) {
-    return Run(kind, [index] { toolkit::ClickAt(*Box(), CentreOf(RowButton(index))); });
+    return Run(kind, [index] { toolkit::ClickAt(*ShownBox(), toolkit::CentreOf(*RowButton(index))); });
   }
 };
 
@@ -73,21 +59,21 @@ TEST_F(MessageBoxTest, CloseButtonCodeByKind) {
                           kMsgCancel,
                           0};
   for (int kind = 1; kind <= 6; ++kind)
-    EXPECT_EQ(Run(kind, [] { EXPECT_TRUE(toolkit::ClickControl(*Box(), "btnClose")); }), expected[kind]) << kind;
+    EXPECT_EQ(Run(kind, [] { EXPECT_TRUE(toolkit::ClickControl(*ShownBox(), "btnClose")); }), expected[kind]) << kind;
 }
 
 TEST_F(MessageBoxTest, KindZeroCloseButtonDoesNothing) {
   StepRunner steps;
   steps.Add([] {});
   steps.Add([] {
-    toolkit::CControlUI* close = Box()->GetPaintManager().FindControl("btnClose");
+    toolkit::CControlUI* close = ShownBox()->GetPaintManager().FindControl("btnClose");
     EXPECT_FALSE(close->IsEnabled());
     EXPECT_FALSE(close->IsMouseEnabled());
-    toolkit::ClickControl(*Box(), "btnClose");
+    toolkit::ClickControl(*ShownBox(), "btnClose");
   });
   steps.Add([] {
-    ASSERT_NE(Box(), nullptr) << "the close button closed the box";
-    toolkit::ClickAt(*Box(), CentreOf(RowButton(3)));
+    ASSERT_NE(ShownBox(), nullptr) << "the close button closed the box";
+    toolkit::ClickAt(*ShownBox(), toolkit::CentreOf(*RowButton(3)));
   });
   steps.Start();
   EXPECT_EQ(ShowMessageBox(0, "消息", "标题", 0), kMsgIgnore);
@@ -97,10 +83,10 @@ TEST_F(MessageBoxTest, EnterRightAfterShowingClicksTheFirstButtonAndEscapeDoesNo
   for (int kind : {1, 4, 5}) {
     const int first_code[] = {0, kMsgConfirm, 0, 0, kMsgYes, kMsgYes};
     StepRunner steps;
-    steps.Add([] { Box()->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
+    steps.Add([] { ShownBox()->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
     steps.Add([] {
-      ASSERT_NE(Box(), nullptr) << "Escape closed the box";
-      Box()->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+      ASSERT_NE(ShownBox(), nullptr) << "Escape closed the box";
+      ShownBox()->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
     });
     steps.Start();
     EXPECT_EQ(ShowMessageBox(0, "消息", std::nullopt, kind), first_code[kind]) << kind;
@@ -108,17 +94,17 @@ TEST_F(MessageBoxTest, EnterRightAfterShowingClicksTheFirstButtonAndEscapeDoesNo
   // Space on the focused button, after Tab moved the focus to the second one.
   EXPECT_EQ(Run(4,
                 [] {
-                  Box()->PostMessage(WM_KEYDOWN, VK_TAB, 0);
-                  Box()->PostMessage(WM_KEYDOWN, VK_SPACE, 0);
+                  ShownBox()->PostMessage(WM_KEYDOWN, VK_TAB, 0);
+                  ShownBox()->PostMessage(WM_KEYDOWN, VK_SPACE, 0);
                 }),
             kMsgNo);
 }
 
 TEST_F(MessageBoxTest, SystemCloseGivesOneAndOtherClosesGiveZero) {
-  EXPECT_EQ(Run(4, [] { Box()->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }), 1);
+  EXPECT_EQ(Run(4, [] { ShownBox()->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }), 1);
   // SC_CLOSE with low bits set is default processing: closed, but not by the close command.
-  EXPECT_EQ(Run(4, [] { Box()->SendMessage(WM_SYSCOMMAND, SC_CLOSE | 3, 0); }), 0);
-  EXPECT_EQ(Run(1, [] { Box()->DestroyWindow(); }), 0);
+  EXPECT_EQ(Run(4, [] { ShownBox()->SendMessage(WM_SYSCOMMAND, SC_CLOSE | 3, 0); }), 0);
+  EXPECT_EQ(Run(1, [] { ShownBox()->DestroyWindow(); }), 0);
 }
 
 TEST_F(MessageBoxTest, ButtonPlacesCaptionTextAndTopmost) {
@@ -128,7 +114,7 @@ TEST_F(MessageBoxTest, ButtonPlacesCaptionTextAndTopmost) {
   } cases[] = {{1, {165}}, {4, {100, 230}}, {5, {80, -1, 180, 280}}, {0, {80, -1, 180, 280}}, {2, {100, -1, 230}}};
   for (const Case& c : cases) {
     Run(c.kind, [&c] {
-      MessageBoxW* box = Box();
+      MessageBoxW* box = ShownBox();
       RECT rc;
       box->GetWindowRect(rc);
       EXPECT_EQ(rc.Width(), 450);
@@ -151,7 +137,7 @@ TEST_F(MessageBoxTest, ButtonPlacesCaptionTextAndTopmost) {
   Run(4, [] {
     EXPECT_EQ(RowButton(0)->GetText(), "是");
     EXPECT_EQ(RowButton(1)->GetText(), "否");
-    Box()->Close(0);
+    ShownBox()->Close(0);
   });
 }
 
@@ -159,8 +145,8 @@ TEST_F(MessageBoxTest, ButtonPlacesCaptionTextAndTopmost) {
 TEST_F(MessageBoxTest, NullCaptionShowsEmpty) {
   StepRunner steps;
   steps.Add([] {
-    EXPECT_EQ(Box()->GetPaintManager().FindControl("labCaption")->GetText(), "");
-    Box()->Close(3);
+    EXPECT_EQ(ShownBox()->GetPaintManager().FindControl("labCaption")->GetText(), "");
+    ShownBox()->Close(3);
   });
   steps.Start();
   EXPECT_EQ(ShowMessageBox(0, "x", std::nullopt, 4), 3);
@@ -185,10 +171,10 @@ TEST_F(MessageBoxTest, OwnerIsDisabledWhileTheBoxRunsAndTakesNoInput) {
     EXPECT_TRUE(toolkit::IsWindow(owner_hwnd));
     RECT owner_rc, box_rc;
     toolkit::CWindowWnd::FromHandle(owner_hwnd)->GetWindowRect(owner_rc);
-    Box()->GetWindowRect(box_rc);
+    ShownBox()->GetWindowRect(box_rc);
     // Centred on the owner.
     EXPECT_EQ(box_rc.left - owner_rc.left, (680 - 450) / 2);
-    toolkit::ClickControl(*Box(), "Button1");
+    toolkit::ClickControl(*ShownBox(), "Button1");
   });
   steps.Start();
   EXPECT_EQ(ShowMessageBox(owner_hwnd, "消息", "标题", 1), kMsgConfirm);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "message_box_buttons.h"
+#include "message_box_driver.h"
 #include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "ui/message_box.h"

@@ -8,27 +8,30 @@
 namespace toolkit {
 namespace {
 
-POINT Centre(const RECT& rc) { return {rc.left + rc.Width() / 2, rc.top + rc.Height() / 2}; }
-
 // The centre of the named control once the tree is laid out; nothing when it is missing or hidden.
-std::optional<POINT> CentreOf(WindowImplBase& window, std::string_view name) {
+std::optional<POINT> CentreOfNamed(WindowImplBase& window, std::string_view name) {
   window.LayOut();
   CControlUI* control = window.GetPaintManager().FindControl(name);
   if (!control || !control->IsVisible()) return std::nullopt;
-  return Centre(control->GetPos());
+  return CentreOf(*control);
 }
 
 }  // namespace
 
+POINT CentreOf(const CControlUI& control) {
+  const RECT rc = control.GetPos();
+  return {rc.left + rc.Width() / 2, rc.top + rc.Height() / 2};
+}
+
 bool HoverControl(WindowImplBase& window, std::string_view name) {
-  const std::optional<POINT> at = CentreOf(window, name);
+  const std::optional<POINT> at = CentreOfNamed(window, name);
   if (!at) return false;
   SendMessage(window.GetHWND(), WM_MOUSEMOVE, 0, MakePointParam(at->x, at->y));
   return true;
 }
 
 bool ClickControl(WindowImplBase& window, std::string_view name) {
-  const std::optional<POINT> at = CentreOf(window, name);
+  const std::optional<POINT> at = CentreOfNamed(window, name);
   if (!at) return false;
   ClickAt(window, *at);
   return true;
