@@ -1,12 +1,8 @@
 // libcurl's standard proxy variables apply to every request of the launcher: through a real proxy
 // (tinyproxy) on loopback for http and https, and straight to the server for hosts in no_proxy.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -22,18 +18,6 @@ using test_support::ScopedEnv;
 using test_support::TempFolder;
 using test_support::UpdateServerProcess;
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 // tinyproxy in the foreground on a loopback port, logging every request it forwards. It binds the port
 // itself, so the port is chosen free beforehand; should another process take it in between, tinyproxy
 // ends at once and another port is tried. Its log saying it accepts connections proves the port its own.
@@ -42,7 +26,7 @@ class Tinyproxy {
   explicit Tinyproxy(const TempFolder& dir) : log_(dir / "tinyproxy.log") {
     const std::string conf = dir / "tinyproxy.conf";
     for (int attempt = 0; attempt < 10 && !Listening(); ++attempt) {
-      port_ = FreePort();
+      port_ = test_support::ReservedPort().port();  // let go at once: tinyproxy binds it itself
       test_support::WriteFile(conf, "Port " + std::to_string(port_) +
                                         "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n" + "LogFile \"" + log_ +
                                         "\"\nLogLevel Info\nMaxClients 10\n");
