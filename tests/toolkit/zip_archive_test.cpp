@@ -67,6 +67,14 @@ TEST_F(ZipArchiveTest, DamagedArchivesGiveNotFound) {
   ASSERT_NE(data, std::string::npos);
   corrupt[data + 1] = 'b';  // the stored member now fails its CRC
   EXPECT_FALSE(ZipArchive(corrupt.data(), corrupt.size()).Read("Stored.xml"));
+  // A deflated member whose headers state more bytes than its data yields: its CRC is never reached.
+  std::string overstated = test_zip::Make({{"Short.txt", "panel image", true}});
+  for (const auto& [signature, size_offset] : {std::pair{"PK\x03\x04", 22}, std::pair{"PK\x01\x02", 24}}) {
+    const size_t header = overstated.find(std::string(signature, 4));
+    ASSERT_NE(header, std::string::npos);
+    overstated[header + size_offset] += 5;  // little-endian size; 11 + 5 cannot carry
+  }
+  EXPECT_FALSE(ZipArchive(overstated.data(), overstated.size()).Read("Short.txt"));
   std::string garbage(4096, '\x50');
   EXPECT_FALSE(ZipArchive(garbage.data(), garbage.size()).Read("Stored.xml"));
   EXPECT_FALSE(ZipArchive(nullptr, 0).Read("Stored.xml"));
