@@ -72,7 +72,7 @@ TEST(PackageContents, InstallsTheLauncherEntryIconsAndMetadataThatTheCheckersAcc
       RunProgram({"appstreamcli", "validate", "--no-net", usr_share / "metainfo/com.vantiko.Launcher.metainfo.xml"});
   EXPECT_EQ(metadata.status, 0) << metadata.output;
   const std::string metainfo = ReadFile(usr_share / "metainfo/com.vantiko.Launcher.metainfo.xml");
-  EXPECT_NE(metainfo.find("<release version=\"1.2.0.0\""), std::string::npos) << metainfo;
+  EXPECT_NE(metainfo.find("<release version=\"" + test_support::BuildVersion() + "\""), std::string::npos) << metainfo;
   EXPECT_NE(metainfo.find("<screenshot type=\"default\">"), std::string::npos) << metainfo;
 
   const ProgramOutcome lintian = RunProgram({"lintian", "--fail-on", "error", PACKAGE_FILE});
@@ -147,7 +147,9 @@ TEST_F(InstalledLauncherTest, WithoutAnUpdateItStartsTheNetHelperFromItsInstalle
   EXPECT_FALSE(fs::exists(home_ / "pkexec.log"));
   // Its log is in the user's state folder.
   const std::string log = ReadFile(home_ / ".local/state/vantiko/launcher.log");
-  EXPECT_NE(log.find("] VantikoLauncher 1.2.0.0 started in " + launcher_dir_.string() + "/\n"), std::string::npos)
+  EXPECT_NE(
+      log.find("] VantikoLauncher " + test_support::BuildVersion() + " started in " + launcher_dir_.string() + "/\n"),
+      std::string::npos)
       << log;
   ExpectInstallationUntouched();
 }
