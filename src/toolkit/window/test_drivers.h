@@ -13,6 +13,7 @@ class CControlUI;
 
 // The centre of a laid-out control, in its window's client coordinates: where a click on it lands.
 POINT CentreOf(const CControlUI& control);
+
 // The pointer moves onto the control's centre (after the tree is laid out), presses and releases the
 // left button. False when the control is not found or not visible.
 bool ClickControl(WindowImplBase& window, std::string_view name);
