@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -14,6 +15,7 @@
 #include "app/minidump_writer.h"
 #include "app/support_files.h"
 #include "install/local_files.h"
+#include "platform/eintr.h"
 
 namespace app {
 namespace {
@@ -40,7 +42,8 @@ void MakeFolders(char* folder, size_t length) {
   for (size_t i = 1; i < length; ++i) {
     if (folder[i] != '/') continue;
     folder[i] = '\0';
-    ::mkdir(folder, 0777);
+    // Only the user: the folder holds dumps of the process's memory.
+    ::mkdir(folder, 0700);
     folder[i] = '/';
   }
 }
@@ -48,13 +51,19 @@ void MakeFolders(char* folder, size_t length) {
 void WriteDump(int signal, const siginfo_t* info, const ucontext_t* context, pid_t thread) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  char name[kDumpFileNameSize];
-  FormatDumpFileName(now.tv_sec + g_setup.utc_offset, name);
   MakeFolders(g_setup.path, g_setup.folder_length);
-  std::memcpy(g_setup.path + g_setup.folder_length, name, sizeof(name));
-  // The dump holds the process's memory, so only its owner may read it; O_NOFOLLOW keeps a planted
-  // link from redirecting the write.
-  int fd = ::open(g_setup.path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // The dump holds the process's memory, so only its owner may read it. It is always a new file: a
+  // name that is taken (an earlier dump, or a file or link that someone else put there) is never
+  // written through; the next number of that second is tried instead.
+  int fd = -1;
+  for (unsigned number = 1; fd < 0 && number <= kMaxDumpFileNumber; ++number) {
+    char name[kDumpFileNameSize];
+    FormatDumpFileName(now.tv_sec + g_setup.utc_offset, number, name);
+    std::memcpy(g_setup.path + g_setup.folder_length, name, sizeof(name));
+    fd = platform::RetryOnEintr(
+        [] { return ::open(g_setup.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600); });
+    if (fd < 0 && errno != EEXIST) return;
+  }
   if (fd < 0) return;
   g_setup.writer->Write(fd, CrashReport{signal, info, context, thread, now.tv_sec});
   ::close(fd);

@@ -59,7 +59,7 @@ int64_t CurrentUtcOffsetSeconds() {
   return local.tm_gmtoff;
 }
 
-void FormatDumpFileName(int64_t local_seconds, char (&out)[kDumpFileNameSize]) {
+void FormatDumpFileName(int64_t local_seconds, unsigned number, char (&out)[kDumpFileNameSize]) {
   constexpr int64_t kDay = 86400;
   int64_t days = local_seconds / kDay;
   int64_t second_of_day = local_seconds % kDay;
@@ -80,6 +80,12 @@ void FormatDumpFileName(int64_t local_seconds, char (&out)[kDumpFileNameSize]) {
   p = PutTwoDigits(p, seconds / 60 % 60);
   *p++ = '-';
   p = PutTwoDigits(p, seconds % 60);
+  if (number > 1) {
+    *p++ = '_';
+    number = number > kMaxDumpFileNumber ? kMaxDumpFileNumber : number;
+    if (number >= 10) *p++ = static_cast<char>('0' + number / 10);
+    *p++ = static_cast<char>('0' + number % 10);
+  }
   std::memcpy(p, ".dmp", 5);
 }
 

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/cpu_context.h"
 #include "app/elf_build_id.h"
 #include "app/utf16_text.h"
+#include "platform/bounded_read.h"
 
 namespace app {
 namespace {
@@ -95,12 +98,29 @@ uint32_t AppendString(DumpFile& file, const char16_t* text, size_t length) {
   return rva;
 }
 
-// The stack from just below the pointer to the top of its mapping.
-Region StackRegion(std::string_view maps, uint64_t stack_pointer) {
+// The stack from just below the pointer to the top of its mapping, or to the ceiling when that lies in
+// the mapping: above it the main thread's stack holds the program's arguments and environment.
+Region StackRegion(std::string_view maps, uint64_t stack_pointer, uint64_t ceiling) {
   MapsEntry mapping;
   if (!FindMapping(maps, stack_pointer, &mapping) || !mapping.readable) return {};
   const uint64_t start = std::max(mapping.start, stack_pointer - std::min(stack_pointer, kRedZone));
-  return {start, std::min(mapping.end - start, kMaxStackBytes)};
+  const uint64_t end = ceiling > start && ceiling < mapping.end ? ceiling : mapping.end;
+  return {start, std::min(end - start, kMaxStackBytes)};
+}
+
+// Where the main thread's stack began (the "startstack" field of /proc/self/stat): argc, then the
+// argument and environment pointers, the auxiliary vector and the strings themselves lie at and above
+// it, and none of that belongs in a dump meant for support. 0 when it cannot be read.
+uint64_t MainStackStart() {
+  constexpr size_t kMaxStatText = 4096;
+  constexpr int kStartStackField = 28;
+  const std::string stat = platform::ReadFileUpTo("/proc/self/stat", kMaxStatText).value_or("");
+  // The name (field 2) is in parentheses and may hold spaces and ")": count the fields after the last.
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return 0;
+  for (int field = 2; field < kStartStackField && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+  if (at == std::string::npos) return 0;
+  return std::strtoull(stat.c_str() + at + 1, nullptr, 10);
 }
 
 // The code around the instruction pointer, within its mapping.
@@ -129,7 +149,10 @@ void ParseKernelRelease(const char* release, uint32_t* parts, size_t count) {
 }  // namespace
 
 MinidumpWriter::MinidumpWriter()
-    : maps_(new char[kMapsCapacity]), modules_(new ModuleRange[kModuleCapacity]), name_(new char16_t[kNameCapacity]) {
+    : maps_(new char[kMapsCapacity]),
+      modules_(new ModuleRange[kModuleCapacity]),
+      name_(new char16_t[kNameCapacity]),
+      main_stack_start_(MainStackStart()) {
   system_info_.processor_architecture = kCpuArchitecture;
   system_info_.platform_id = minidump::kPlatformLinux;
   system_info_.number_of_processors = static_cast<uint8_t>(std::clamp<long>(::sysconf(_SC_NPROCESSORS_ONLN), 1, 255));
@@ -169,7 +192,7 @@ bool MinidumpWriter::Write(int fd, const CrashReport& crash) {
   const std::string_view maps = ReadMaps();
   CpuContext context;
   FillCpuContext(*crash.context, &context);
-  const Region stack = StackRegion(maps, StackPointer(*crash.context));
+  const Region stack = StackRegion(maps, StackPointer(*crash.context), main_stack_start_);
   Region code = CodeRegion(maps, InstructionPointer(*crash.context));
   if (Overlap(stack, code)) code = {};
 

@@ -5,7 +5,8 @@
 // kernel release), one thread (the one that crashed, with its registers from the signal context and
 // its stack), the modules (files mapped from offset 0, from /proc/self/maps, with their build ids),
 // the exception (signal number, signal code, fault address, thread id), the memory list (the stack and
-// the code around the instruction pointer) and the text of /proc/self/maps. Other threads are not
+// the code around the instruction pointer) and the text of /proc/self/maps. The main thread's stack
+// is copied only up to where it began: the environment above it (proxy passwords, tokens) stays out. Other threads are not
 // listed: stopping and reading them needs ptrace from another process.
 
 #include <signal.h>
@@ -55,6 +56,8 @@ class MinidumpWriter {
   minidump::SystemInfo system_info_{};
   char16_t csd_[kCsdCapacity];
   size_t csd_length_ = 0;
+  // The stack copy of the main thread ends here (see MainStackStart).
+  uint64_t main_stack_start_ = 0;
 };
 
 }  // namespace app

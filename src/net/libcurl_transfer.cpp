@@ -106,6 +106,7 @@ bool CLibcurlTransfer::Get(const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.limits.overall.count()));
+  FollowRedirections(url);
   return Perform(Mode::kGet);
 }
 
@@ -117,6 +118,8 @@ bool CLibcurlTransfer::PostForm(const std::string& url, const FormFields& fields
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.limits.overall.count()));
+  // A form is posted to the address given, never to one that an answer names.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   return Perform(Mode::kPost);
 }
 
@@ -142,14 +145,20 @@ bool CLibcurlTransfer::Fetch(const std::string& url, uint64_t from, const std::s
     curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
     if (!if_range.empty()) AddHeader("If-Range", if_range);
   }
-  // A redirection from https to http would hand the package to whoever sits on the path.
-  const bool secure = url.size() >= 8 && StartsWithNoCase(url, "https://");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  FollowRedirections(url);
   Perform(Mode::kFetch);
   if (last_result_ == TransferResult::kOk && !AnnounceResponse()) last_result_ = TransferResult::kWriteFailed;
   sink_ = nullptr;
   return last_result_ == TransferResult::kOk;
+}
+
+void CLibcurlTransfer::FollowRedirections(const std::string& url) {
+  CURL* easy = static_cast<CURL*>(easy_);
+  // One rule for every request that follows: a redirection from https to http would hand the answer,
+  // and with it what the launcher runs, to whoever sits on the path.
+  const bool secure = StartsWithNoCase(url, "https://");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
 }
 
 void CLibcurlTransfer::AddHeader(const std::string& name, const std::string& value) {
@@ -173,11 +182,6 @@ bool CLibcurlTransfer::Perform(Mode mode) {
   response_too_large_ = false;
   head_ = ResponseHead{};
   head_announced_ = false;
-  // Addresses are checked for the scheme of the redirection target as well (Fetch narrows it further).
-  if (mode != Mode::kFetch) {
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, mode == Mode::kGet ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  }
   const CURLcode code = easy == nullptr ? CURLE_FAILED_INIT : curl_easy_perform(easy);
   curl_code_ = static_cast<int>(code);
   last_result_ = ResultOf(code);

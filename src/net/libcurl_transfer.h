@@ -90,6 +90,8 @@ class CLibcurlTransfer {
   static int Progress(void* self, int64_t dl_total, int64_t dl_now, int64_t ul_total, int64_t ul_now);
   size_t WriteToText(const char* data, size_t length);
   bool AnnounceResponse();
+  // Follows at most 10 redirections, never from https to http.
+  void FollowRedirections(const std::string& url);
   bool Perform(Mode mode);
 
   void* easy_ = nullptr;  // the libcurl easy handle

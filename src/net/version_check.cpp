@@ -38,9 +38,28 @@ bool ReadVersionAnswer(std::string& text, VersionInfo& info) {
   } catch (const std::exception&) {
     return false;
   }
-  for (const ReleaseNoteEntry& note : answer.data.ReleaseNote) platform::WriteDiagnosticLine(note.Content);
+  platform::WriteDiagnosticLine(ReleaseNoteSummary(answer.data.ReleaseNote));
   info = std::move(answer.data);
   return true;
+}
+
+std::string ReleaseNoteSummary(const std::vector<ReleaseNoteEntry>& notes) {
+  size_t bytes = 0;
+  std::string text;
+  for (const ReleaseNoteEntry& note : notes) {
+    bytes += note.Content.size();
+    if (text.size() > kMaxLoggedNoteBytes) continue;
+    if (!text.empty()) text += " | ";
+    text.append(note.Content, 0, kMaxLoggedNoteBytes + 1);
+  }
+  if (text.size() > kMaxLoggedNoteBytes) {
+    size_t cut = kMaxLoggedNoteBytes;
+    // Back to the start of the sequence the cut falls into: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    text += "...";
+  }
+  return "release notes: " + std::to_string(notes.size()) + ", " + std::to_string(bytes) + " bytes: " + text;
 }
 
 uint32_t ReadUnsigned32(std::string_view text) {

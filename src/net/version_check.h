@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/transfer_options.h"
 #include "net/version_info.h"
@@ -13,7 +14,10 @@
 namespace net {
 
 // Answers longer than this are unreadable; they are never held in memory whole.
-inline constexpr size_t kMaxVersionAnswerBytes = 4 * 1024 * 1024;
+inline constexpr size_t kMaxVersionAnswerBytes = 1024 * 1024;
+// The release notes reach the diagnostic lines as one line: their count, their size and at most this
+// much of their text.
+inline constexpr size_t kMaxLoggedNoteBytes = 512;
 
 // Asks the update server (ServerBaseUrl) for the latest release. text receives the body up to its
 // first NUL byte, also after a failed transfer (then empty or partial; empty when over the bound).
@@ -21,10 +25,14 @@ inline constexpr size_t kMaxVersionAnswerBytes = 4 * 1024 * 1024;
 bool RequestLatestVersion(std::string& text);
 bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text);
 
-// Cuts text after its last "}" (in place; no "}" leaves it empty), then reads it into info. True when
-// it was read; false, with info unchanged, when it is empty, over kMaxVersionAnswerBytes (then also
-// emptied), not JSON or has a member of the wrong kind.
+// Cuts text after its last "}" (in place; no "}" leaves it empty), then reads it into info and writes
+// ReleaseNoteSummary as a diagnostic line. True when it was read; false, with info unchanged, when it
+// is empty, over kMaxVersionAnswerBytes (then also emptied), not JSON or has a member of the wrong kind.
 bool ReadVersionAnswer(std::string& text, VersionInfo& info);
+
+// "release notes: <count>, <bytes> bytes: " and the notes' texts joined by " | ", cut after
+// kMaxLoggedNoteBytes of text (never inside a UTF-8 sequence) and then ending in "...".
+std::string ReleaseNoteSummary(const std::vector<ReleaseNoteEntry>& notes);
 
 // Reads a decimal number the way wcstoul does with base 10 on a 32-bit unsigned long: leading white
 // space, an optional sign ("-" negates modulo 2^32), digits up to the first other character; no

@@ -42,30 +42,91 @@ std::string RecordPrefix() {
   return prefix;
 }
 
-void AppendToLog(std::string_view text) {
+// The length of the valid UTF-8 sequence at the start of text (2 to 4 bytes) and its code point; 0 when
+// it is not one (cut short, overlong, a surrogate, beyond U+10FFFF).
+size_t DecodeMultiByte(std::string_view text, char32_t* code_point) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  size_t length;
+  char32_t value;
+  char32_t smallest;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1F, smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0F, smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07, smallest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *code_point = value;
+  return length;
+}
+
+void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%0*X", prefix, digits, value);
+  out += text;
+}
+
+void AppendToLog(const std::string& line) {
   std::lock_guard<std::mutex> lock(g_log_mutex);
   if (g_log == nullptr) return;
-  std::string record = RecordPrefix();
-  for (char c : text) {
-    record += c;
-    if (c == '\n') record += '\t';
-  }
-  record += '\n';
-  g_log->Append(record);
+  g_log->Append(RecordPrefix() + line + '\n');
 }
 
 }  // namespace
 
-void WriteDiagnosticLine(std::string_view text) {
-  text = WithoutLineEnd(text);
-  std::string line(text);
-  line += '\n';
-  // One write per line, so that lines of different threads never interleave.
-  WriteAll(STDERR_FILENO, line);
-  AppendToLog(text);
+std::string EscapeDiagnosticText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80) {
+      char32_t code_point = 0;
+      const size_t length = DecodeMultiByte(text.substr(i), &code_point);
+      if (length == 0) {
+        AppendHex(out, "\\x", byte, 2);
+        ++i;
+      } else if (code_point <= 0x9F || code_point == 0x2028 || code_point == 0x2029) {
+        AppendHex(out, "\\u", code_point, 4);
+        i += length;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (byte) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F)
+          AppendHex(out, "\\x", byte, 2);
+        else
+          out += static_cast<char>(byte);
+    }
+    ++i;
+  }
+  return out;
 }
 
-void WriteDiagnosticsLog(std::string_view text) { AppendToLog(WithoutLineEnd(text)); }
+void WriteDiagnosticLine(std::string_view text) {
+  const std::string line = EscapeDiagnosticText(WithoutLineEnd(text));
+  // One write per line, so that lines of different threads never interleave.
+  WriteAll(STDERR_FILENO, line + '\n');
+  AppendToLog(line);
+}
+
+void WriteDiagnosticsLog(std::string_view text) { AppendToLog(EscapeDiagnosticText(WithoutLineEnd(text))); }
 
 void StartDiagnosticsLog(const std::string& path, uint64_t size_limit) {
   auto* log = new RotatingLog(path, size_limit);

@@ -25,9 +25,9 @@ namespace {
 using test_support::ProgramOutcome;
 using test_support::RunProgram;
 
-std::string Name(int64_t seconds) {
+std::string Name(int64_t seconds, unsigned number = 1) {
   char name[app::kDumpFileNameSize];
-  app::FormatDumpFileName(seconds, name);
+  app::FormatDumpFileName(seconds, number, name);
   return name;
 }
 
@@ -45,6 +45,16 @@ TEST(DumpFileName, FormatsTheCalendarTime) {
   // The extremes must neither overflow nor run past the buffer.
   EXPECT_EQ(Name(INT64_MIN).substr(0, 1), "-");
   EXPECT_LT(Name(INT64_MAX).size(), app::kDumpFileNameSize);
+  EXPECT_LT(Name(INT64_MIN, app::kMaxDumpFileNumber).size(), app::kDumpFileNameSize);
+}
+
+// Later dumps of one second are numbered; the number never grows past the last one.
+TEST(DumpFileName, NumbersLaterDumpsOfTheSameSecond) {
+  const std::pair<unsigned, const char*> cases[] = {
+      {0, "2021-03-18 14-05-09.dmp"},    {1, "2021-03-18 14-05-09.dmp"},    {2, "2021-03-18 14-05-09_2.dmp"},
+      {10, "2021-03-18 14-05-09_10.dmp"}, {99, "2021-03-18 14-05-09_99.dmp"}, {1000, "2021-03-18 14-05-09_99.dmp"},
+  };
+  for (const auto& [number, name] : cases) EXPECT_EQ(Name(1616076309, number), name) << number;
 }
 
 TEST(DumpFileName, AgreesWithStrftimeOverTwoCenturies) {

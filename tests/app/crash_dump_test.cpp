@@ -157,21 +157,60 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CrashKindTest,
                          [](const auto& info) { return std::string(info.param.mode); });
 
 // Dumps are named by the second, so a second crash within it meets the first one's file. Instead of
-// hoping that two crashes fall into one second, the earlier dumps of every second the crash can fall
-// into are laid out first: the crash replaces the one of its second and adds no file.
-TEST_F(CrashDumpTest, ADumpReplacesTheEarlierDumpOfTheSameSecond) {
+// hoping that two crashes fall into one second, what the crash could meet is laid out for every second
+// it can fall into: an earlier dump, a file another account left open to all, or a link to a file
+// elsewhere. None is written through; the dump takes the second's next number.
+TEST_F(CrashDumpTest, ATakenNameIsNeverWrittenThroughAndTheDumpTakesTheNextNumber) {
   constexpr int kSeconds = 120;  // also bounds how long the crash may take
+  constexpr uid_t kStranger = 65534;
   fs::create_directory(dumps_);
+  const fs::path elsewhere = folder_ / "elsewhere";
+  test_support::WriteFile(elsewhere, "elsewhere");
   const std::time_t start = std::time(nullptr);
-  for (int i = 0; i < kSeconds; ++i) test_support::WriteFile(dumps_ / LocalTimeName(start + i), "earlier");
+  for (int i = 0; i < kSeconds; ++i) {
+    const fs::path planted = dumps_ / LocalTimeName(start + i);
+    if (i % 3 == 2) {
+      fs::create_symlink(elsewhere, planted);
+      continue;
+    }
+    test_support::WriteFile(planted, "earlier");
+    if (i % 3 == 1) {
+      ::chmod(planted.c_str(), 0666);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(planted.c_str(), kStranger, kStranger), 0);
+      }
+    }
+  }
   const ProgramOutcome outcome = Crash("null");
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
-  std::vector<std::string> replaced;
+  std::vector<std::string> added;
   for (const std::string& name : FileNames(dumps_))
-    if (test_support::ReadFile(dumps_ / name) != "earlier") replaced.push_back(name);
-  EXPECT_EQ(FileNames(dumps_).size(), static_cast<size_t>(kSeconds));
-  ASSERT_EQ(replaced.size(), 1u);
-  EXPECT_EQ(ReadDump(dumps_ / replaced[0]).exception_thread, static_cast<uint32_t>(std::stoul(outcome.output)));
+    if (!fs::is_symlink(dumps_ / name) && test_support::ReadFile(dumps_ / name) != "earlier") added.push_back(name);
+  EXPECT_EQ(FileNames(dumps_).size(), static_cast<size_t>(kSeconds) + 1);
+  EXPECT_EQ(test_support::ReadFile(elsewhere), "elsewhere");
+  ASSERT_EQ(added.size(), 1u);
+  EXPECT_TRUE(std::regex_match(added[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d_2\.dmp)"))) << added[0];
+  EXPECT_EQ(fs::status(dumps_ / added[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadDump(dumps_ / added[0]).exception_thread, static_cast<uint32_t>(std::stoul(outcome.output)));
+}
+
+// A dump is meant to be sent to support: the environment (proxy passwords, tokens) and the arguments at
+// the top of the main thread's stack stay out of it.
+TEST_F(CrashDumpTest, ADumpHoldsNoEnvironmentOrArgumentText) {
+  const std::string secret = "proxy-password-" + std::to_string(::getpid()) + "-8f3a9c";
+  ASSERT_EQ(::setenv("VANTIKO_TEST_SECRET", secret.c_str(), 1), 0);
+  const ProgramOutcome outcome = RunProgram({probe_.string(), "null", dumps_.string(), "arg-" + secret});
+  ::unsetenv("VANTIKO_TEST_SECRET");
+  ASSERT_TRUE(WIFSIGNALED(outcome.status)) << outcome.output;
+  const std::vector<std::string> names = FileNames(dumps_);
+  ASSERT_EQ(names.size(), 1u);
+  const std::string dump = test_support::ReadFile(dumps_ / names[0]);
+  EXPECT_EQ(dump.find(secret), std::string::npos);
+  // The stack itself is still there: lldb walks it down to the crashing function.
+  const ProgramOutcome lldb =
+      RunProgram({"lldb", "--batch", "-c", (dumps_ / names[0]).string(), probe_.string(), "-o", "bt 20"});
+  EXPECT_NE(lldb.output.find("crash probe`CrashOnNullWrite"), std::string::npos) << lldb.output;
+  EXPECT_NE(lldb.output.find("crash probe`main"), std::string::npos) << lldb.output;
 }
 
 TEST_F(CrashDumpTest, AFolderThatCannotBeMadeStillEndsTheProcess) {
@@ -192,6 +231,7 @@ TEST_F(CrashDumpTest, MissingParentsOfTheFolderAreMade) {
   const ProgramOutcome outcome = RunProgram({probe_.string(), "abort", nested.string()});
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
   EXPECT_EQ(FileNames(nested).size(), 1u);
+  EXPECT_EQ(fs::status(nested).permissions(), fs::perms::owner_all);
 }
 
 // Installed where its user cannot write (a package in /opt), the program keeps its dumps in the user's

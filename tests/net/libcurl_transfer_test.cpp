@@ -229,7 +229,8 @@ TEST_F(TransferTest, ABodyOverTheBoundIsRefusedAndNotKept) {
 }
 
 // Over https: the certificate is verified (a server the system does not trust is refused), at most ten
-// redirections are followed, and a redirection to http is never followed.
+// redirections are followed, and a redirection to http is never followed, by a download and by the
+// version check alike.
 TEST_F(TransferTest, HttpsIsVerifiedAndNeverLeftForHttp) {
   const std::string cert = (dir_.path() / "cert.pem").string();
   struct Case {
@@ -254,6 +255,12 @@ TEST_F(TransferTest, HttpsIsVerifiedAndNeverLeftForHttp) {
     EXPECT_EQ(transfer.Fetch(url, 0, "", recorder), c.result == TransferResult::kOk) << c.fault << c.trusted;
     EXPECT_EQ(transfer.LastResult(), c.result) << c.fault << c.trusted;
     EXPECT_TRUE(recorder.body == (c.result == TransferResult::kOk ? package_ : "")) << c.fault;
+
+    Utils::CLibcurlTransfer check(options);
+    const std::string latest = "https://127.0.0.1:" + std::to_string(server->port()) + "/softwareVersion/latest";
+    EXPECT_EQ(check.Get(latest), c.result == TransferResult::kOk) << c.fault << c.trusted;
+    EXPECT_EQ(check.LastResult(), c.result) << c.fault << c.trusted;
+    EXPECT_EQ(check.ResponseText(), c.result == TransferResult::kOk ? kAnswer : "") << c.fault;
   }
 }
 

@@ -59,14 +59,14 @@ TEST_F(DiagnosticsLogTest, EveryLineAlsoGoesToTheLogStampedWithLocalTimeAndProce
   platform::WriteDiagnosticLine("----P 50\r\n");
   platform::WriteDiagnosticLine("1. 新的窗口\n2. fixes");
   platform::WriteDiagnosticsLog("only for support\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "----P 50\n1. 新的窗口\n2. fixes\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "----P 50\n1. 新的窗口\\n2. fixes\n");
   const std::time_t after = std::time(nullptr);
 
   const std::vector<std::string> lines = Lines(ReadFile(log_));
-  ASSERT_EQ(lines.size(), 4u) << ReadFile(log_);
+  ASSERT_EQ(lines.size(), 3u) << ReadFile(log_);
   const std::regex record(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.\d{3} [+-]\d{4} \[(\d+)\] (.*))");
-  const std::string texts[] = {"----P 50", "1. 新的窗口", "", "only for support"};
-  for (size_t i : {0u, 1u, 3u}) {
+  const std::string texts[] = {"----P 50", "1. 新的窗口\\n2. fixes", "only for support"};
+  for (size_t i : {0u, 1u, 2u}) {
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(lines[i], parts, record)) << lines[i];
     EXPECT_GE(parts[1].str(), LocalSecond(before));
@@ -74,12 +74,38 @@ TEST_F(DiagnosticsLogTest, EveryLineAlsoGoesToTheLogStampedWithLocalTimeAndProce
     EXPECT_EQ(parts[2].str(), std::to_string(::getpid()));
     EXPECT_EQ(parts[3].str(), texts[i]);
   }
-  // A line break inside a text continues the record: no line of the text can pass for a record.
-  EXPECT_EQ(lines[2], "\t2. fixes");
-
   struct stat st;
   ASSERT_EQ(::stat(log_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// What a server or an installer sends cannot forge a record or reach the terminal as a command.
+TEST(DiagnosticTextTest, EveryControlAndLineSeparatorIsEscapedAndNothingElse) {
+  const struct {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"plain 新的 text ✓", "plain 新的 text ✓"},
+      {"a\rb\nc\td", "a\\rb\\nc\\td"},
+      {"back\\slash \\n", "back\\\\slash \\\\n"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x1b[2J\x7f", "\\x1B[2J\\x7F"},
+      {"c1 \xc2\x85 \xc2\x9b \xc2\xa0", "c1 \\u0085 \\u009B \xc2\xa0"},
+      {"sep \xe2\x80\xa8 \xe2\x80\xa9 \xe2\x80\xaa", "sep \\u2028 \\u2029 \xe2\x80\xaa"},
+      {"bad \x9b \xc0\x80 \xed\xa0\x80 \xe2\x80", "bad \\x9B \\xC0\\x80 \\xED\\xA0\\x80 \\xE2\\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::EscapeDiagnosticText(c.text), c.written) << c.text;
+}
+
+TEST_F(DiagnosticsLogTest, ForgedRecordsStayInsideTheirOwnLine) {
+  platform::StartDiagnosticsLog(log_);
+  testing::internal::CaptureStderr();
+  platform::WriteDiagnosticLine("note\r2026-01-01 00:00:00.000 +0000 [1] forged\xe2\x80\xa8x\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "note\\r2026-01-01 00:00:00.000 +0000 [1] forged\\u2028x\n");
+  const std::vector<std::string> lines = Lines(ReadFile(log_));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with("] note\\r2026-01-01 00:00:00.000 +0000 [1] forged\\u2028x")) << lines[0];
 }
 
 TEST_F(DiagnosticsLogTest, AnExistingLogIsContinuedAndNarrowedButNeverFollowedElsewhere) {
