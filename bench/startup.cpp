@@ -10,6 +10,10 @@
 // and the sizes of the package and of its launcher are printed beside the build tree's. Goal: the
 // installed launcher starts no slower than the build tree's.
 //
+// Then answers made of countless empty release notes, one of 4 MiB (over the answer's bound: no answer)
+// and one just under 1 MiB (read, no newer release). Goal: the net helper starts within 100 ms of its
+// start with the plain answer.
+//
 // To see where the time goes, run the launcher the same way under perf record -g, strace -f -c or
 // valgrind --tool=callgrind, and LD_DEBUG=statistics for the dynamic loader's share.
 
@@ -33,13 +37,15 @@ struct LauncherRun {
   int exit_code = -1;
 };
 
-LauncherRun StartOnce(const LauncherRig& rig) {
+// until_end: wait for the launcher to end too; otherwise it is ended once the helper has started (a
+// launcher without a usable answer stays for its background re-check).
+LauncherRun StartOnce(const LauncherRig& rig, bool until_end = true) {
   std::filesystem::remove(rig.peer_log());
   const launcher_rig::FolderWatch watch(rig.root());
   LauncherRun run;
   auto launcher = rig.StartLauncher();
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while ((run.ended_ms < 0 || run.helper_ms < 0) && Clock::now() < deadline) {
+  while (((until_end && run.ended_ms < 0) || run.helper_ms < 0) && Clock::now() < deadline) {
     pollfd fds[2] = {{run.ended_ms < 0 ? launcher->pidfd() : -1, POLLIN, 0}, {watch.fd(), POLLIN, 0}};
     if (::poll(fds, 2, 1000) < 0) break;
     if (run.ended_ms < 0 && launcher->Ended(std::chrono::milliseconds(0))) {
@@ -90,6 +96,17 @@ void PrintSizes(const std::string& package, const std::filesystem::path& install
   std::printf("  %-42s %8.1f KiB\n", "all installed files", KiB(installed_bytes));
 }
 
+// A version answer of this launcher's own release whose notes are empty entries, about bytes long.
+std::string AnswerOfEmptyNotes(size_t bytes) {
+  const std::string head =
+      R"({"code":0,"data":{"VersionCode":")" + test_support::BuildVersionCode() + R"(","ReleaseNote":[)";
+  constexpr char kNote[] = R"({"Content":""},)";
+  std::string answer = head;
+  answer.reserve(bytes + 64);
+  while (answer.size() + sizeof kNote + 16 < bytes) answer += kNote;
+  return answer + R"({"Content":""}]}})";
+}
+
 bool Failed(int round, const LauncherRun& run, const LauncherRig& rig) {
   if (run.exit_code == 0 && run.helper_ms >= 0) return false;
   std::fprintf(stderr, "run %d of %s failed (launcher %.1f ms, helper %.1f ms)\n%s", round, rig.app_dir().c_str(),
@@ -121,7 +138,7 @@ int main(int argc, char** argv) {
 
   StartOnce(rig);
   CurlOnce(rig);
-  std::vector<double> whole, ended, curl, installed;
+  std::vector<double> whole, ended, helper, curl, installed;
   for (int i = 0; i < runs; ++i) {
     const LauncherRun run = StartOnce(rig);
     if (Failed(i, run, rig)) return 1;
@@ -139,6 +156,7 @@ int main(int argc, char** argv) {
     }
     whole.push_back(std::max(run.ended_ms, run.helper_ms));
     ended.push_back(run.ended_ms);
+    helper.push_back(run.helper_ms);
     curl.push_back(fetch);
   }
   const launcher_rig::Summary launcher = launcher_rig::Summarise(whole);
@@ -156,6 +174,27 @@ int main(int argc, char** argv) {
     std::printf("  installed / build tree: %.2fx (median), %.2fx (min); goal: no slower\n",
                 from_package.median / launcher.median, from_package.min / launcher.min);
     PrintSizes(package, installed_folder, installed_bytes);
+  }
+
+  const launcher_rig::Summary plain = launcher_rig::Summarise(helper);
+  std::printf("answers of empty release notes, %d runs each                   median        min\n", runs);
+  PrintRow("  net helper started, plain answer", plain);
+  const std::pair<const char*, size_t> flooded[] = {{"  net helper started, 4 MiB of notes", 4u << 20},
+                                                    {"  net helper started, just under 1 MiB", (1u << 20) - 64}};
+  for (const auto& [what, bytes] : flooded) {
+    rig.SetAnswer(AnswerOfEmptyNotes(bytes));
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      const LauncherRun run = StartOnce(rig, false);
+      if (run.helper_ms < 0) {
+        std::fprintf(stderr, "%s: run %d: the net helper did not start\n%s", what, i, rig.LauncherOutput().c_str());
+        return 1;
+      }
+      times.push_back(run.helper_ms);
+    }
+    const launcher_rig::Summary flood = launcher_rig::Summarise(times);
+    PrintRow(what, flood);
+    std::printf("    over the plain answer: %+.1f ms (median); goal: at most +100 ms\n", flood.median - plain.median);
   }
   return 0;
 }

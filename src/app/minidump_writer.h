@@ -6,8 +6,8 @@
 // its stack), the modules (files mapped from offset 0, from /proc/self/maps, with their build ids),
 // the exception (signal number, signal code, fault address, thread id), the memory list (the stack and
 // the code around the instruction pointer) and the text of /proc/self/maps. The main thread's stack
-// is copied only up to where it began: the environment above it (proxy passwords, tokens) stays out. Other threads are not
-// listed: stopping and reading them needs ptrace from another process.
+// is copied only up to where it began: the environment above it (proxy passwords, tokens) stays out. Other threads are
+// not listed: stopping and reading them needs ptrace from another process.
 
 #include <signal.h>
 #include <sys/types.h>

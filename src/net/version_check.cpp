@@ -49,7 +49,7 @@ std::string ReleaseNoteSummary(const std::vector<ReleaseNoteEntry>& notes) {
   for (const ReleaseNoteEntry& note : notes) {
     bytes += note.Content.size();
     if (text.size() > kMaxLoggedNoteBytes) continue;
-    if (!text.empty()) text += " | ";
+    if (&note != &notes.front()) text += " | ";
     text.append(note.Content, 0, kMaxLoggedNoteBytes + 1);
   }
   if (text.size() > kMaxLoggedNoteBytes) {

@@ -3,8 +3,8 @@
 // same line with a local time stamp and the process id in a log file that support can ask for:
 //   2026-12-16 14:05:01.123 +0100 [4242] the line's text
 // A text is written as one line whatever it holds (EscapeDiagnosticText): texts from outside (a server's
-// answer, an installer's message) can neither forge a record nor send a terminal an escape sequence. The log is a RotatingLog (see rotating_log.h): shared
-// by threads and processes, 0600, renamed to "<path>.1" at its size limit.
+// answer, an installer's message) can neither forge a record nor send a terminal an escape sequence. The log is a
+// RotatingLog (see rotating_log.h): shared by threads and processes, 0600, renamed to "<path>.1" at its size limit.
 
 #include <cstdint>
 #include <string>

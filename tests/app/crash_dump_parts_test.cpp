@@ -51,7 +51,7 @@ TEST(DumpFileName, FormatsTheCalendarTime) {
 // Later dumps of one second are numbered; the number never grows past the last one.
 TEST(DumpFileName, NumbersLaterDumpsOfTheSameSecond) {
   const std::pair<unsigned, const char*> cases[] = {
-      {0, "2021-03-18 14-05-09.dmp"},    {1, "2021-03-18 14-05-09.dmp"},    {2, "2021-03-18 14-05-09_2.dmp"},
+      {0, "2021-03-18 14-05-09.dmp"},     {1, "2021-03-18 14-05-09.dmp"},     {2, "2021-03-18 14-05-09_2.dmp"},
       {10, "2021-03-18 14-05-09_10.dmp"}, {99, "2021-03-18 14-05-09_99.dmp"}, {1000, "2021-03-18 14-05-09_99.dmp"},
   };
   for (const auto& [number, name] : cases) EXPECT_EQ(Name(1616076309, number), name) << number;

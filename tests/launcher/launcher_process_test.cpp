@@ -45,6 +45,40 @@ TEST_F(LauncherProcessTest, NoNewerVersionStartsTheNetHelperAndEnds) {
   EXPECT_TRUE(sandbox_.Stats().empty());
 }
 
+// An answer of countless tiny notes: over the answer's bound it is no answer; within it, its notes
+// make one bounded line. Either way the client starts and the support log keeps its history.
+TEST_F(LauncherProcessTest, AnswersFullOfNotesNeitherHoldUpTheClientNorFloodTheLog) {
+  auto answer_of = [&](size_t bytes) {
+    const std::string head = R"({"code":0,"data":{"VersionCode":")" + test_support::BuildVersionCode() +
+                             R"(","IsForced":true,"ReleaseNote":[)";
+    const std::string note = R"({"Content":""},)";
+    std::string notes;
+    while (head.size() + notes.size() + note.size() + 16 < bytes) notes += note;
+    notes += R"({"Content":""})";
+    return head + notes + "]}}";
+  };
+  const struct {
+    const char* name;
+    size_t bytes;
+    bool readable;
+  } cases[] = {{"4 MiB", 4u << 20, false}, {"just under 1 MiB", (1u << 20) - 64, true}};
+  for (const auto& c : cases) {
+    Sandbox sandbox;
+    const std::string history(2000, 'h');
+    std::filesystem::create_directories(sandbox.root() / ".local/state/vantiko");
+    launcher_test::WriteFile(sandbox.root() / ".local/state/vantiko/launcher.log", history + "\n");
+    sandbox.StartServer(answer_of(c.bytes));
+    auto launcher = sandbox.StartLauncher();
+    EXPECT_TRUE(WaitFor([&] { return sandbox.PeerLog() == NetHelperRecord(sandbox); })) << c.name;
+    if (c.readable) EXPECT_EQ(launcher->Wait(10s), 0) << c.name;
+    const std::string log = sandbox.SupportLog();
+    EXPECT_TRUE(log.starts_with(history)) << c.name;
+    EXPECT_LT(log.size(), history.size() + 2048) << c.name;
+    EXPECT_LE(CountLines(log), 4u) << c.name << "\n" << log.substr(0, 4096);
+    EXPECT_EQ(log.find("release notes: ") != std::string::npos, c.readable) << c.name;
+  }
+}
+
 TEST_F(LauncherProcessTest, UnreachableServerIsAskedAgainAndTheCachedUpdateRunsAtTheNextStart) {
   sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1500");
   auto first = sandbox_.StartLauncher();

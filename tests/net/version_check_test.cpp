@@ -115,7 +115,8 @@ TEST(ReadVersionAnswer, ForcedFlagAndReleaseNoteOrder) {
   }
 }
 
-TEST(ReadVersionAnswer, AnAnswerOverFourMebibytesIsUnreadable) {
+TEST(ReadVersionAnswer, AnAnswerOverOneMebibyteIsUnreadable) {
+  EXPECT_EQ(net::kMaxVersionAnswerBytes, 1024u * 1024u);
   const std::string head = R"({"data":{"VersionCode":"1201"},"pad":")";
   const std::string tail = "\"}";
   std::string at_bound = head + std::string(net::kMaxVersionAnswerBytes - head.size() - tail.size(), 'x') + tail;
@@ -126,6 +127,29 @@ TEST(ReadVersionAnswer, AnAnswerOverFourMebibytesIsUnreadable) {
   EXPECT_TRUE(over.empty());
   EXPECT_TRUE(net::ReadVersionAnswer(at_bound, info));
   EXPECT_EQ(info.VersionCode, "1201");
+}
+
+// However many notes an answer holds, they make one diagnostic line of bounded size.
+TEST(ReleaseNoteSummary, CountsEveryNoteAndQuotesABoundedBeginning) {
+  auto notes = [](std::vector<std::string> texts) {
+    std::vector<ReleaseNoteEntry> entries;
+    for (std::string& text : texts) entries.push_back(ReleaseNoteEntry{.Content = std::move(text)});
+    return entries;
+  };
+  EXPECT_EQ(net::ReleaseNoteSummary({}), "release notes: 0, 0 bytes: ");
+  EXPECT_EQ(net::ReleaseNoteSummary(notes({"1. 新的窗口", "2. fixes"})),
+            "release notes: 2, 23 bytes: 1. 新的窗口 | 2. fixes");
+  const std::string many = net::ReleaseNoteSummary(std::vector<ReleaseNoteEntry>(1400000));
+  EXPECT_TRUE(many.starts_with("release notes: 1400000, 0 bytes:  |  | ")) << many.substr(0, 80);
+  EXPECT_LE(many.size(), 100 + net::kMaxLoggedNoteBytes);
+  // A cut never splits a character: 3-byte characters cut at the bound end on a whole one.
+  const std::string cut = net::ReleaseNoteSummary(notes({std::string(1000, 'x'), "y"}));
+  EXPECT_TRUE(cut.ends_with(std::string(net::kMaxLoggedNoteBytes, 'x') + "...")) << cut;
+  std::string wide;
+  for (int i = 0; i < 400; ++i) wide += "窗";
+  const std::string text = net::ReleaseNoteSummary(notes({wide}));
+  const std::string quoted = text.substr(text.find("bytes: ") + 7);
+  EXPECT_EQ(quoted, wide.substr(0, net::kMaxLoggedNoteBytes / 3 * 3) + "...");
 }
 
 TEST(IsNewerVersion, ComparesTheDigitsLikeWcstoul) {
@@ -212,8 +236,8 @@ TEST_F(RequestLatestVersionTest, AnswersAndFaults) {
   };
   const Case cases[] = {
       {"good", good + "\n", "", true, true},
-      {"exactly 4 MiB", pad + good, "", true, true},
-      {"over 4 MiB", pad + " " + good, "", false, false},
+      {"exactly 1 MiB", pad + good, "", true, true},
+      {"over 1 MiB", pad + " " + good, "", false, false},
       {"malformed", R"({"code":0,"data":{"VersionCode":"1201",}})", "", true, false},
       {"wrongly typed", R"({"code":0,"data":{"VersionCode":1201}})", "", true, false},
       {"NUL byte", "{\"data\":{\"VersionCode\":\"1201\"}}\0}}}"s, "", true, true},

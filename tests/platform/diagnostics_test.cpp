@@ -101,8 +101,7 @@ TEST_F(DiagnosticsLogTest, ForgedRecordsStayInsideTheirOwnLine) {
   platform::StartDiagnosticsLog(log_);
   testing::internal::CaptureStderr();
   platform::WriteDiagnosticLine("note\r2026-01-01 00:00:00.000 +0000 [1] forged\xe2\x80\xa8x\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "note\\r2026-01-01 00:00:00.000 +0000 [1] forged\\u2028x\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "note\\r2026-01-01 00:00:00.000 +0000 [1] forged\\u2028x\n");
   const std::vector<std::string> lines = Lines(ReadFile(log_));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].ends_with("] note\\r2026-01-01 00:00:00.000 +0000 [1] forged\\u2028x")) << lines[0];
