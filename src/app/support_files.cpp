@@ -5,6 +5,7 @@
 
 #include "install/local_files.h"
 #include "platform/diagnostics.h"
+#include "platform/private_file.h"
 #include "stats/system_identity.h"
 
 namespace app {
@@ -12,10 +13,9 @@ namespace app {
 std::string LauncherStateDir() {
   const std::string base = install::GetStateDir();
   if (base.empty()) return std::string();
-  // Private: the log and the dumps tell what the user runs.
-  const std::string dir = base + "/vantiko";
-  install::CreateDirectoryTree(dir, 0700);
-  return dir;
+  // Private: the log and the dumps tell what the user runs, and a log that another account could swap
+  // would not be the user's.
+  return platform::MakePrivateFolder(base + "/vantiko").value_or(std::string());
 }
 
 void StartSupportLog() {

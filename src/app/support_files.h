@@ -7,7 +7,9 @@
 
 namespace app {
 
-// "<state folder>/vantiko", made 0700 with its missing parents; empty when there is no state folder.
+// "<state folder>/vantiko", made 0700 with its missing parents; empty when there is no state folder or
+// when it is not private (platform::IsPrivateFolder): then there is no log, and dumps stay beside the
+// launcher.
 std::string LauncherStateDir();
 
 // Starts the diagnostics log in the state folder and records which launcher started, and from where.

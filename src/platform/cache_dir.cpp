@@ -23,9 +23,7 @@ std::optional<std::string> CacheDirFrom(const char* xdg_cache_home, const char* 
     return std::nullopt;
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string dir = (base == "/" ? "" : base) + "/" + kProgramFolder;
-  if (!CreateFolderTree(dir, 0700) || !IsPrivateFolder(dir)) return std::nullopt;
-  return dir;
+  return MakePrivateFolder((base == "/" ? "" : base) + "/" + kProgramFolder);
 }
 
 std::optional<std::string> CacheDir() { return CacheDirFrom(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")); }

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -22,12 +23,26 @@ bool IsPrivate(const struct stat& st);
 // private file; otherwise invalid.
 UniqueFd OpenPrivateFile(const std::string& path);
 
+// Opens path as OpenPrivateFile does, kept only when it is a regular file of this user or of root that
+// neither group nor others can write: a program that only they can have put there or changed.
+UniqueFd OpenTrustedProgram(const std::string& path);
+
 // True when path, opened as OpenPrivateFile opens it, is still the file the descriptor refers to
 // (same device and inode).
 bool StillNamesFile(const std::string& path, int fd);
 
-// A real folder (not a link to one) that is private.
+// A real folder (not a link to one) that is private, reached only through folders that nobody but this
+// user and root can change: a folder of the user inside a folder that others may write can be renamed
+// away and replaced. Checked from the user's home ($HOME) down when path lies inside it, else from "/":
+// every folder on the way belongs to the user or root and is not writable by others, unless it is a
+// sticky folder of root's (as /tmp is: others cannot rename what is not theirs). A link on the way
+// counts when the user or root owns it; where it leads is checked the same way. A relative path never
+// counts.
 bool IsPrivateFolder(const std::string& path);
+
+// path as a private folder (IsPrivateFolder), made with its missing parents (0700) first; nothing when
+// it is not one afterwards.
+std::optional<std::string> MakePrivateFolder(const std::string& path);
 
 // Creates the folder and every missing parent with the given mode. True when path is a folder
 // afterwards (made now or before, by anyone: callers check whose it is).

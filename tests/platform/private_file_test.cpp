@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/cache_dir.h"
+#include "support/require.h"
+#include "support/stranger.h"
 #include "support/test_support.h"
 
 namespace {
@@ -84,6 +87,69 @@ TEST(CacheDirTest, FolderOthersCanWriteOrALinkIsNotUsed) {
     ASSERT_EQ(::chown((temp / "foreign/vantiko").c_str(), 65534, 65534), 0);
     EXPECT_EQ(platform::CacheDirFrom((temp / "foreign").c_str(), nullptr), std::nullopt);
   }
+}
+
+// A folder counts only when nobody but the user and root can rename it away or replace anything on the
+// way to it: from the home folder (or "/") down, through links the user or root made.
+TEST(PrivateFolderTest, EveryFolderOnTheWayMustBeTheUsersOrRootsAndClosedToOthers) {
+  SKIP_UNLESS(test_support::CanActAsStranger());
+  TempFolder temp;
+  const fs::path t = temp.path();
+  auto folder = [&](const std::string& path, mode_t mode) {
+    fs::create_directories(t / path);
+    ::chmod((t / path).c_str(), mode);
+  };
+  folder("ok", 0755);
+  folder("ok/a", 0700);
+  folder("ok/a/b", 0700);
+  folder("open", 0777);
+  folder("open/x", 0700);
+  folder("open/home", 0700);
+  folder("open/home/x", 0700);
+  folder("sticky", 01777);
+  folder("sticky/x", 0700);
+  folder("strangers", 0755);
+  folder("strangers/x", 0700);
+  ASSERT_TRUE(test_support::GiveToStranger(t / "strangers"));
+  folder("strangers-sticky", 01777);
+  folder("strangers-sticky/x", 0700);
+  ASSERT_TRUE(test_support::GiveToStranger(t / "strangers-sticky"));
+  fs::create_directory_symlink(t / "ok/a", t / "link");
+  fs::create_directory_symlink("ok/a", t / "relative-link");
+  fs::create_directory_symlink(t / "ok/a", t / "strangers-link");
+  ASSERT_TRUE(test_support::GiveToStranger(t / "strangers-link"));
+  fs::create_directory_symlink(t / "open/x", t / "link-into-open");
+
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  ::setenv("HOME", (t / "open/home").c_str(), 1);
+  struct Case {
+    std::string path;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"ok/a/b", true},
+      {"ok/a/b/", true},
+      {"ok/./a/../a/b", true},
+      {"open/x", false},
+      {"open/home/x", true},  // the walk starts at the home folder
+      {"sticky/x", true},
+      {"strangers/x", false},
+      {"strangers-sticky/x", false},
+      {"link/b", true},
+      {"relative-link/b", true},
+      {"strangers-link/b", false},
+      {"link-into-open", false},  // the folder itself is a link
+      {"link", false},
+      {"missing/x", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::IsPrivateFolder(t / c.path), c.usable) << c.path;
+  EXPECT_FALSE(platform::IsPrivateFolder("relative/path"));
+  EXPECT_FALSE(platform::IsPrivateFolder(""));
+  if (saved_home.empty())
+    ::unsetenv("HOME");
+  else
+    ::setenv("HOME", saved_home.c_str(), 1);
 }
 
 }  // namespace
