@@ -15,7 +15,9 @@
 #include "app/shortcuts.h"
 #include "app/support_files.h"
 #include "app/update_public_key.h"
+#include "install/installer_progress.h"
 #include "install/names.h"
+#include "install/update_cache.h"
 #include "launcher/launcher.h"
 #include "launcher/run_request.h"
 #include "platform/copy_data.h"
@@ -46,6 +48,9 @@ int main() {
     AskRunningLauncherToRun();
     return 0;
   }
+  // What launchers killed earlier left behind, and nothing of theirs holds open any more, goes.
+  install::RemoveStaleProgressChannels();
+  install::RemoveStaleRunOnlyFolders();
   app::InstallCrashDumpHandler();
   app::CreateShortcuts();
 

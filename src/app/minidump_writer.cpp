@@ -8,14 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "app/cpu_context.h"
 #include "app/elf_build_id.h"
 #include "app/utf16_text.h"
-#include "platform/bounded_read.h"
+#include "platform/process.h"
 
 namespace app {
 namespace {
@@ -108,19 +106,12 @@ Region StackRegion(std::string_view maps, uint64_t stack_pointer, uint64_t ceili
   return {start, std::min(end - start, kMaxStackBytes)};
 }
 
-// Where the main thread's stack began (the "startstack" field of /proc/self/stat): argc, then the
-// argument and environment pointers, the auxiliary vector and the strings themselves lie at and above
-// it, and none of that belongs in a dump meant for support. 0 when it cannot be read.
+// Where the main thread's stack began ("startstack" of /proc/self/stat): argc, then the argument and
+// environment pointers, the auxiliary vector and the strings themselves lie at and above it, and none
+// of that belongs in a dump meant for support. 0 when it cannot be read.
 uint64_t MainStackStart() {
-  constexpr size_t kMaxStatText = 4096;
   constexpr int kStartStackField = 28;
-  const std::string stat = platform::ReadFileUpTo("/proc/self/stat", kMaxStatText).value_or("");
-  // The name (field 2) is in parentheses and may hold spaces and ")": count the fields after the last.
-  size_t at = stat.rfind(')');
-  if (at == std::string::npos) return 0;
-  for (int field = 2; field < kStartStackField && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
-  if (at == std::string::npos) return 0;
-  return std::strtoull(stat.c_str() + at + 1, nullptr, 10);
+  return platform::ProcessStatField(::getpid(), kStartStackField).value_or(0);
 }
 
 // The code around the instruction pointer, within its mapping.

@@ -49,6 +49,16 @@ std::string CreateProgressChannel(CSharedMemory& memory) {
 
 void RemoveProgressChannel(const std::string& name) { platform::SharedMemoryRegion::Unlink(name); }
 
+void RemoveStaleProgressChannels() {
+  const std::string prefix = std::string(kProgressChannelName) + "-";
+  for (const std::string& name : platform::SharedMemoryRegion::OwnNames(prefix)) {
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    if (digits.size() == 16 && digits.find_first_not_of("0123456789abcdef") == std::string_view::npos &&
+        !platform::SharedMemoryRegion::InUse(name))
+      RemoveProgressChannel(name);
+  }
+}
+
 ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CSharedMemory& memory,
                                            std::chrono::milliseconds poll_interval, InstallerEndWatch end) {
   using Clock = std::chrono::steady_clock;

@@ -66,6 +66,10 @@ std::string CreateProgressChannel(CSharedMemory& memory);
 // Removes the channel's name (a reader that has not yet stopped keeps reading what it opened).
 void RemoveProgressChannel(const std::string& name);
 
+// Removes the channels of this user that launchers left behind when they were killed while reading
+// them: those that no process of the user holds open (an installer still writing keeps its channel).
+void RemoveStaleProgressChannels();
+
 // Reads the channel, made in memory by CreateProgressChannel (and watches the installer's end), until
 // one of the results above; then closes memory, which removes the channel's name. Without a watched installer, an
 // unreadable message ends it. A progress message (Style 1) is also written to the debug output, after the sink had it.

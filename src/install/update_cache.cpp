@@ -1,6 +1,8 @@
 #include "install/update_cache.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -10,23 +12,46 @@
 #include "platform/atomic_write.h"
 #include "platform/bounded_read.h"
 #include "platform/cache_dir.h"
+#include "platform/own_entries.h"
 #include "platform/private_file.h"
+#include "platform/process.h"
 
 namespace install {
 
+namespace {
+
+// /tmp, not $TMPDIR: a run-only folder holds nothing that outlives the run, mkdtemp makes it private
+// wherever it is, and its leftovers are found where every launcher puts them.
+constexpr char kRunOnlyParent[] = "/tmp";
+constexpr char kRunOnlyPrefix[] = "vantiko-update-";
+// What mkdtemp puts in place of "XXXXXX".
+constexpr size_t kRunOnlySuffixLength = 6;
+
+}  // namespace
+
 UpdateCacheFolder GetUpdateCacheFolder() {
-  if (std::optional<std::string> dir = platform::CacheDir()) return UpdateCacheFolder{*dir + "/", true};
-  // /tmp, not $TMPDIR: this folder holds nothing that outlives the run, and mkdtemp makes it private
-  // wherever it is.
-  std::string pattern = "/tmp/vantiko-update-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return UpdateCacheFolder{std::string(), false};
-  return UpdateCacheFolder{pattern + "/", false};
+  if (std::optional<std::string> dir = platform::CacheDir()) return UpdateCacheFolder{*dir + "/", true, nullptr};
+  std::string pattern = std::string(kRunOnlyParent) + "/" + kRunOnlyPrefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return UpdateCacheFolder{std::string(), false, nullptr};
+  auto in_use = std::make_shared<const platform::UniqueFd>(
+      ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return UpdateCacheFolder{pattern + "/", false, std::move(in_use)};
 }
 
 void RemoveRunOnlyFolder(const UpdateCacheFolder& folder) {
   if (folder.kept || folder.dir.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(folder.dir, ignored);
+}
+
+void RemoveStaleRunOnlyFolders() {
+  for (const std::string& name : platform::OwnEntries(kRunOnlyParent, kRunOnlyPrefix, S_IFDIR)) {
+    const std::string folder = std::string(kRunOnlyParent) + "/" + name;
+    if (name.size() != std::string_view(kRunOnlyPrefix).size() + kRunOnlySuffixLength ||
+        platform::UsedByOwnProcess(folder))
+      continue;
+    RemoveRunOnlyFolder(UpdateCacheFolder{folder + "/", false, nullptr});
+  }
 }
 
 std::string InstallerCachePath(const std::string& folder) { return folder + "/" + kInstallerCacheFileName; }

@@ -7,14 +7,20 @@
 // platform::OpenPrivateFile, so a file that is not a regular file of this user, private to them, counts
 // as absent.
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/unique_fd.h"
 
 namespace install {
 
 struct UpdateCacheFolder {
   std::string dir;   // ends in "/"; empty when no folder could be had at all
   bool kept = true;  // false: a folder for this run only, which no later run reads
+  // A folder for this run only is held open while it is used, which tells a later launcher that it is
+  // not a leftover (see RemoveStaleRunOnlyFolders).
+  std::shared_ptr<const platform::UniqueFd> in_use;
 };
 
 // The user's private cache folder (platform::CacheDir) with a trailing "/". When that is not usable,
@@ -24,6 +30,10 @@ UpdateCacheFolder GetUpdateCacheFolder();
 
 // Removes a folder made for this run only, with everything in it; a kept folder stays.
 void RemoveRunOnlyFolder(const UpdateCacheFolder& folder);
+
+// Removes the folders for one run only that launchers of this user left when they were killed: those
+// that no process of the user holds open or runs from.
+void RemoveStaleRunOnlyFolders();
 
 // folder + "/" + the file name. The folder already ends in "/", so the separator is doubled,
 // harmlessly, exactly as every reader, writer and deletion uses it.

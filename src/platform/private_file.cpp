@@ -25,7 +25,6 @@ UniqueFd OpenRegularFile(const std::string& path, Passes passes) {
   return fd;
 }
 
-
 // Links followed on the way to a folder before giving up: the kernel's own bound.
 constexpr int kMaxLinks = 40;
 
@@ -56,7 +55,6 @@ bool IsInside(std::string_view path, std::string_view folder) {
 
 }  // namespace
 
-
 UniqueFd OpenPrivateFile(const std::string& path) { return OpenRegularFile(path, IsPrivate); }
 
 UniqueFd OpenTrustedProgram(const std::string& path) {
@@ -70,7 +68,6 @@ bool StillNamesFile(const std::string& path, int fd) {
   return now.valid() && ::fstat(fd, &a) == 0 && ::fstat(now.get(), &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
-
 
 bool IsPrivateFolder(const std::string& path) {
   if (path.empty() || path.front() != '/') return false;

@@ -46,8 +46,16 @@ struct ProcessEntry {
   unsigned long long start_time;  // clock ticks after boot; with the pid, it names one process
 };
 
+// The numeric field of /proc/<pid>/stat counted from 1 as proc(5) does (3 and later); nothing when
+// there is no such process or the field is not a number.
+std::optional<unsigned long long> ProcessStatField(pid_t pid, int field);
+
 // The start time of the process pid (clock ticks after boot); nothing when there is no such process.
 std::optional<unsigned long long> ProcessStartTime(pid_t pid);
+
+// True when a process of this user has path open (for a folder: anything inside it) as its program,
+// its working folder or one of its descriptors. A region of shared memory counts by its /dev/shm path.
+bool UsedByOwnProcess(const std::string& path);
 
 // Every process of this user (its real uid is ours) in /proc, in ascending process id. Processes of
 // other users are never candidates, as in a snapshot of the user's own session.

@@ -28,13 +28,18 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// What a link of /proc names; empty when it cannot be read.
+std::string LinkTarget(const std::string& link) {
+  char buffer[4096];
+  ssize_t n = ::readlink(link.c_str(), buffer, sizeof(buffer));
+  if (n <= 0 || static_cast<size_t>(n) == sizeof(buffer)) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
 // The target of /proc/<pid>/exe. A program whose file was replaced or removed while it runs shows as
 // "<path> (deleted)"; that suffix is not part of its name.
 std::string ExePath(const std::string& proc_dir) {
-  char buffer[4096];
-  ssize_t n = ::readlink((proc_dir + "/exe").c_str(), buffer, sizeof(buffer));
-  if (n <= 0 || static_cast<size_t>(n) == sizeof(buffer)) return std::string();
-  std::string path(buffer, static_cast<size_t>(n));
+  std::string path = LinkTarget(proc_dir + "/exe");
   constexpr std::string_view kDeleted = " (deleted)";
   struct stat st;
   if (path.ends_with(kDeleted) && ::lstat(path.c_str(), &st) != 0) path.resize(path.size() - kDeleted.size());
@@ -64,24 +69,44 @@ std::optional<uid_t> RealUid(const std::string& proc_dir) {
 
 }  // namespace
 
-std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
+std::optional<unsigned long long> ProcessStatField(pid_t pid, int field) {
   // The name in parentheses may hold blanks and parentheses itself: the fields count from the last ")".
   std::optional<std::string> stat = ReadFileUpTo("/proc/" + std::to_string(pid) + "/stat", kMaxProcText);
   if (!stat) return std::nullopt;
   const size_t paren = stat->rfind(')');
-  if (paren == std::string::npos) return std::nullopt;
-  // After ")" come the fields from the third (state) on; the start time is the 22nd.
-  constexpr int kFieldsToSkip = 22 - 3;
+  if (paren == std::string::npos || field < 3) return std::nullopt;
+  // After ")" come the fields from the third (state) on.
+  const int fields_to_skip = field - 3;
   const char* p = stat->c_str() + paren + 1;
   const char* end = stat->c_str() + stat->size();
-  for (int field = 0; field <= kFieldsToSkip; ++field) {
+  for (int skipped = 0; skipped <= fields_to_skip; ++skipped) {
     while (p < end && *p == ' ') ++p;
-    if (field == kFieldsToSkip) break;
+    if (skipped == fields_to_skip) break;
     while (p < end && *p != ' ') ++p;
   }
-  unsigned long long start = 0;
-  if (std::from_chars(p, end, start).ec != std::errc()) return std::nullopt;
-  return start;
+  unsigned long long value = 0;
+  if (std::from_chars(p, end, value).ec != std::errc()) return std::nullopt;
+  return value;
+}
+
+std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
+  constexpr int kStartTimeField = 22;
+  return ProcessStatField(pid, kStartTimeField);
+}
+
+bool UsedByOwnProcess(const std::string& path) {
+  auto within = [&](const std::string& target) {
+    return target.starts_with(path) && (target.size() == path.size() || target[path.size()] == '/');
+  };
+  for (const ProcessEntry& process : SnapshotProcesses()) {
+    const std::string dir = "/proc/" + std::to_string(process.pid);
+    if (within(LinkTarget(dir + "/exe")) || within(LinkTarget(dir + "/cwd"))) return true;
+    std::unique_ptr<DIR, DirCloser> fds(::opendir((dir + "/fd").c_str()));
+    if (!fds) continue;
+    while (const dirent* fd = ::readdir(fds.get()))
+      if (fd->d_name[0] != '.' && within(LinkTarget(dir + "/fd/" + fd->d_name))) return true;
+  }
+  return false;
 }
 
 std::vector<ProcessEntry> SnapshotProcesses() {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "platform/eintr.h"
+#include "platform/own_entries.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -28,6 +30,21 @@ SharedMemoryRegion SharedMemoryRegion::OpenExisting(const std::string& name) {
 }
 
 bool SharedMemoryRegion::Unlink(const std::string& name) { return ::shm_unlink(("/" + name).c_str()) == 0; }
+
+namespace {
+
+// glibc keeps the regions as files of this folder.
+constexpr char kRegionFolder[] = "/dev/shm";
+
+}  // namespace
+
+std::vector<std::string> SharedMemoryRegion::OwnNames(std::string_view prefix) {
+  return OwnEntries(kRegionFolder, prefix, S_IFREG);
+}
+
+bool SharedMemoryRegion::InUse(const std::string& name) {
+  return UsedByOwnProcess(std::string(kRegionFolder) + "/" + name);
+}
 
 size_t SharedMemoryRegion::size() const {
   struct stat st;

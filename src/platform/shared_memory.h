@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -24,6 +25,10 @@ class SharedMemoryRegion {
   static SharedMemoryRegion OpenExisting(const std::string& name);
   // Removes the name (shm_unlink); open regions stay usable.
   static bool Unlink(const std::string& name);
+  // The names of this user's regions that begin with prefix.
+  static std::vector<std::string> OwnNames(std::string_view prefix);
+  // Whether a process of this user holds the region of that name open.
+  static bool InUse(const std::string& name);
 
   bool valid() const { return fd_.valid(); }
   // The region's current size; 0 when it cannot be told.

@@ -42,7 +42,7 @@ TEST(StartNetHelperTest, OnlyAHelperThatNobodyElseCanHaveChangedStarts) {
     const char* name;
     bool started;
   };
-  const Case cases[] = {{"own", true},  {"writable by others", false}, {"writable by the group", false},
+  const Case cases[] = {{"own", true},         {"writable by others", false}, {"writable by the group", false},
                         {"stranger's", false}, {"link to a good one", false}, {"fifo", false}};
   for (const Case& c : cases) {
     install_test::TempFolder temp;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -212,6 +213,97 @@ TEST_F(SquattedRuntimeFolderTest, SingleInstanceHolds) {
     fs::remove_all(shared_);
     fs::remove_all(strangers);
   }
+}
+
+// Every runtime folder unusable (the shared one squatted, the cache folder the stranger's): one
+// instance still holds.
+TEST_F(SquattedRuntimeFolderTest, NoUsableRuntimeFolderAtAllStillHoldsOneInstance) {
+  fs::create_directory(shared_);
+  GiveToStranger(shared_);
+  const fs::path strangers_cache = sandbox_.root() / "strangers-cache";
+  fs::create_directories(strangers_cache / "vantiko");
+  GiveToStranger(strangers_cache / "vantiko");
+  sandbox_.SetEnv("XDG_RUNTIME_DIR", "");
+  sandbox_.SetEnv("XDG_CACHE_HOME", strangers_cache.string());
+  auto first = sandbox_.StartLauncher();  // no server: it stays, hidden, for its re-check
+  ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); })) << sandbox_.LauncherOutput();
+  auto second = sandbox_.StartLauncher();
+  EXPECT_EQ(second->Wait(10s), 0);
+  EXPECT_NE(sandbox_.SupportLog().find("[" + std::to_string(second->pid()) +
+                                       "] another launcher runs: asked it to start the client\n"),
+            std::string::npos)
+      << sandbox_.SupportLog();
+  EXPECT_TRUE(first->Running());
+  // Once the first is gone, the next start is the first instance again.
+  first.reset();
+  sandbox_.StartServer(sandbox_.Answer(test_support::BuildVersionCode(), "VantikoInstaller", false));
+  auto third = sandbox_.StartLauncher();
+  EXPECT_EQ(third->Wait(10s), 0);
+  EXPECT_EQ(sandbox_.SupportLog().find("[" + std::to_string(third->pid()) + "] another launcher runs"),
+            std::string::npos);
+}
+
+// A killed launcher leaves its progress channel and its folder for one run behind; the next start
+// removes them, but nothing of the stranger's, nothing that is not the launcher's, and nothing that a
+// process of the user still holds.
+TEST_F(LocalUsersTest, LeftoversOfKilledLaunchersGoAtTheNextStartAndNothingElse) {
+  const std::string tag = std::to_string(::getpid());
+  auto channel = [&](const std::string& name) {
+    const std::string path = "/dev/shm/" + name;
+    WriteFile(path, "left over");
+    ::chmod(path.c_str(), 0600);
+    return fs::path(path);
+  };
+  auto folder = [&](const std::string& name) {
+    const fs::path path = "/tmp/" + name;
+    fs::create_directory(path);
+    WriteFile(path / "Vantiko_tempsoftware_installer", "left over");
+    return path;
+  };
+  auto channel_name = [&](unsigned kind) {
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%08x%08x", kind, static_cast<unsigned>(::getpid()));
+    return "VantikoLauncher-" + std::string(digits);
+  };
+  const fs::path stale_channel = channel(channel_name(0xa));
+  const fs::path held_channel = channel(channel_name(0xb));
+  const fs::path strangers_channel = channel(channel_name(0xc));
+  GiveToStranger(strangers_channel);
+  const fs::path other_channel = channel("VantikoLauncher-not-a-channel-" + tag);
+  // mkdtemp's six characters.
+  auto folder_name = [&](char kind) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "%c%05u", kind, static_cast<unsigned>(::getpid()) % 100000);
+    return "vantiko-update-" + std::string(suffix);
+  };
+  const fs::path stale_folder = folder(folder_name('a'));
+  const fs::path strangers_folder = folder(folder_name('b'));
+  GiveToStranger(strangers_folder);
+  const fs::path held_folder = folder(folder_name('c'));
+  // Still used: a channel a process holds open, a folder a process works in.
+  launcher_test::Process holder(
+      {"/bin/sh", "-c",
+       "exec 3<'" + held_channel.string() + "'; cd '" + held_folder.string() + "'; echo ready; exec /bin/sleep 60"},
+      {}, sandbox_.root() / "holder.out", sandbox_.root());
+  ASSERT_TRUE(WaitFor([&] { return ReadFile(sandbox_.root() / "holder.out") == "ready\n"; }));
+
+  ExpectTheClientStartsAndNothingPlantedRuns();
+  EXPECT_FALSE(fs::exists(stale_channel));
+  EXPECT_FALSE(fs::exists(stale_folder));
+  for (const fs::path& kept : {held_channel, strangers_channel, other_channel, held_folder, strangers_folder}) {
+    EXPECT_TRUE(fs::exists(kept)) << kept;
+    fs::remove_all(kept);
+  }
+}
+
+// A state folder that others can write gets no log: they could swap it for one of their own.
+TEST_F(LocalUsersTest, AStateFolderOthersCanWriteGetsNoLog) {
+  const fs::path open = sandbox_.root() / "open-state";
+  fs::create_directories(open);
+  ::chmod(open.c_str(), 0777);
+  sandbox_.SetEnv("XDG_STATE_HOME", open.string());
+  ExpectTheClientStartsAndNothingPlantedRuns();
+  EXPECT_FALSE(fs::exists(open / "vantiko/launcher.log"));
 }
 
 // An installer written as a shell script, served as the release's package: it records its arguments

@@ -41,8 +41,8 @@ class InstanceLockTest : public testing::Test {
     if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
     pid_t pid = ::fork();
     if (pid == 0) {
-      const InstanceLockResult lock = runtime_folder ? platform::AcquireInstanceLock(name)
-                                                     : platform::AcquireInstanceLock(name, std::nullopt);
+      const InstanceLockResult lock =
+          runtime_folder ? platform::AcquireInstanceLock(name) : platform::AcquireInstanceLock(name, std::nullopt);
       char result = lock == InstanceLockResult::kFirstInstance ? 'y' : 'n';
       if (::write(ready[1], &result, 1) != 1) ::_exit(1);
       ::pause();

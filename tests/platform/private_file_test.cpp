@@ -128,20 +128,11 @@ TEST(PrivateFolderTest, EveryFolderOnTheWayMustBeTheUsersOrRootsAndClosedToOther
     bool usable;
   };
   const Case cases[] = {
-      {"ok/a/b", true},
-      {"ok/a/b/", true},
-      {"ok/./a/../a/b", true},
-      {"open/x", false},
+      {"ok/a/b", true},          {"ok/a/b/", true},           {"ok/./a/../a/b", true},       {"open/x", false},
       {"open/home/x", true},  // the walk starts at the home folder
-      {"sticky/x", true},
-      {"strangers/x", false},
-      {"strangers-sticky/x", false},
-      {"link/b", true},
-      {"relative-link/b", true},
-      {"strangers-link/b", false},
-      {"link-into-open", false},  // the folder itself is a link
-      {"link", false},
-      {"missing/x", false},
+      {"sticky/x", true},        {"strangers/x", false},      {"strangers-sticky/x", false}, {"link/b", true},
+      {"relative-link/b", true}, {"strangers-link/b", false}, {"link-into-open", false},  // the folder itself is a link
+      {"link", false},           {"missing/x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::IsPrivateFolder(t / c.path), c.usable) << c.path;
   EXPECT_FALSE(platform::IsPrivateFolder("relative/path"));
