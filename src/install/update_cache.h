@@ -46,7 +46,7 @@ std::string UpdateInfoCachePath(const std::string& folder);
 bool WriteUpdateInfo(const std::string& path, std::string_view text);
 
 // The file's content; empty when it is not a private regular file of this user, cannot be read or is
-// larger than a version answer may be (4 MiB).
+// larger than a version answer may be (1 MiB).
 std::string ReadUpdateInfo(const std::string& path);
 
 }  // namespace install

@@ -100,10 +100,10 @@ TEST(UpdateCacheTest, UnreadableOversizedOrForeignFileReadsAsEmpty) {
   EXPECT_EQ(ReadUpdateInfo(answer), "{}");
 
   const std::string limit = temp / "limit";
-  install_test::WriteFile(limit, std::string(4 * 1024 * 1024, '{'));
-  EXPECT_EQ(ReadUpdateInfo(limit).size(), 4u * 1024 * 1024);
+  install_test::WriteFile(limit, std::string(1024 * 1024, '{'));
+  EXPECT_EQ(ReadUpdateInfo(limit).size(), 1024u * 1024);
   const std::string oversized = temp / "oversized";
-  install_test::WriteFile(oversized, std::string(4 * 1024 * 1024 + 1, '{'));
+  install_test::WriteFile(oversized, std::string(1024 * 1024 + 1, '{'));
   EXPECT_EQ(ReadUpdateInfo(oversized), "");
 }
 
