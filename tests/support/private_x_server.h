@@ -7,7 +7,9 @@
 //   SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
 //
 // Started on first use, on a display number the server picks itself (-displayfd), and waited for
-// until it accepts connections; DISPLAY then names it for the test and every child it starts. It ends
+// until it accepts connections; DISPLAY then names it for the test and every child it starts. Its
+// screen (1600x1200, 24 bits) holds the launcher's windows at scale 2, and it keeps what clients set on
+// it (the desktop's colour, resources) when its last client leaves, as a desktop session does. It ends
 // when the process exits, after the process's own X connection (a function-local static made before
 // it), and with the process if that dies first.
 
@@ -37,8 +39,8 @@ class PrivateXServer {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(127);
       ::fcntl(fds[1], F_SETFD, 0);  // the display number is written here
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);

@@ -81,7 +81,6 @@ class WindowX11Test : public ::testing::Test {
     XSync(display, False);
     testing::UseEmbeddedSkin(false);
     ready_ = toolkit::X11Connection::Get() != nullptr;
-    // Closed only now: a server whose last client leaves starts afresh, forgetting both settings.
     XCloseDisplay(display);
   }
   void SetUp() override { SKIP_UNLESS(ready_) << "needs Xvfb and xdotool"; }
@@ -143,23 +142,30 @@ class WindowX11Test : public ::testing::Test {
   static inline bool ready_ = false;
 };
 
-TEST_F(WindowX11Test, CornersShowTheDesktopWithoutACompositingManager) {
+TEST_F(WindowX11Test, CornersShowTheDesktopWithoutACompositingManagerAtEverySize) {
   ScopedEnv scale("GDK_SCALE", "1");
   LauncherLikeWindow* window = Show("");
-  const toolkit::Bitmap frame = window->RenderFrame();
   const POINT o = Origin(window);
-  // Rows through the rounded corners and the middle: the transparent margin shows the desktop, the
-  // panel its own pixels.
-  for (int y : {0, 2, 5, 170, 334, 339}) {
-    int desktop = 0, wrong = 0;
-    for (int x = 0; x < frame.width(); ++x) {
-      const std::uint32_t pixel = frame.At(x, y);
-      const unsigned long expected = (pixel >> 24) >= 128 ? (pixel & 0xFFFFFF) : kDesktop;
-      desktop += expected == kDesktop;
-      wrong += ScreenAt(o.x + x, o.y + y) != expected;
+  // Shown, then shrunk and grown again as the launcher does when release notes come and go: each time
+  // the transparent margin and the corners show the desktop, the panel its own pixels, and the screen
+  // below a window that shrank the desktop again.
+  for (int height : {340, 180, 340}) {
+    window->SetWindowPos(0, 0, 0, 680, height, SWP_NOMOVE | SWP_NOZORDER);
+    window->SendMessage(WM_PAINT);
+    XSync(display(), False);
+    const toolkit::Bitmap frame = window->RenderFrame();
+    ASSERT_EQ(frame.height(), height);
+    for (int y : {0, 2, 5, 10, 12, height / 2, height - 12, height - 6, height - 1, height + 5, 339}) {
+      int desktop = 0, wrong = 0;
+      for (int x = 0; x < frame.width(); ++x) {
+        const std::uint32_t pixel = y < height ? frame.At(x, y) : 0;
+        const unsigned long expected = (pixel >> 24) == 0xFF ? (pixel & 0xFFFFFF) : kDesktop;
+        desktop += expected == kDesktop;
+        wrong += ScreenAt(o.x + x, o.y + y) != expected;
+      }
+      EXPECT_GT(desktop, 0) << "height " << height << ", row " << y;
+      EXPECT_EQ(wrong, 0) << "height " << height << ", row " << y;
     }
-    EXPECT_GT(desktop, 0) << "row " << y;
-    EXPECT_EQ(wrong, 0) << "row " << y;
   }
   window->DestroyWindow();
 }

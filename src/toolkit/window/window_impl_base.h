@@ -86,6 +86,7 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
 
   void Invalidate() override;
   void OnSizeChanged() override;
+  void PaintNow() override { Paint(); }
   bool IsLayered() const override { return pm_.IsLayered(); }
 
  private:

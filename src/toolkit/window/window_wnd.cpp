@@ -138,7 +138,11 @@ void CWindowWnd::ShowWindow(bool show, bool) {
   if (show) {
     iconic_ = false;
     EnsureSurface();
-    if (surface_) surface_->Show();
+    if (surface_) {
+      // Drawn (and outlined) before it is mapped: the window never appears as a bare rectangle.
+      PaintNow();
+      surface_->Show();
+    }
     Invalidate();
   } else if (surface_) {
     surface_->Hide();

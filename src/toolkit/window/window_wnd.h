@@ -139,9 +139,11 @@ class CWindowWnd {
   // The last call the window gets, after its handle is gone.
   virtual void OnFinalMessage(HWND hwnd);
 
-  // Hooks for the drawing layer: the window needs repainting (shown, exposed), its size changed.
+  // Hooks for the drawing layer: the window needs repainting (shown, exposed), its size changed, and
+  // its frame is wanted now, before the window appears on screen.
   virtual void Invalidate() {}
   virtual void OnSizeChanged() {}
+  virtual void PaintNow() {}
   // Whether the alpha of the window's frames shapes it on screen (asked when the surface is made).
   virtual bool IsLayered() const { return false; }
   // The on-screen surface while the window is shown with a display (else null).

@@ -5,18 +5,16 @@
 namespace toolkit {
 namespace {
 
-constexpr std::uint32_t kHalfOpaque = 128;
-
-// Left and right ends of the opaque runs of one row.
+// Left and right ends of the runs of fully opaque pixels of one row.
 void RowRuns(const Bitmap& frame, int y, std::vector<int>& runs) {
   runs.clear();
   const std::uint32_t* row = frame.Row(y);
   int x = 0;
   while (x < frame.width()) {
-    while (x < frame.width() && (row[x] >> 24) < kHalfOpaque) ++x;
+    while (x < frame.width() && (row[x] >> 24) != 0xFF) ++x;
     if (x == frame.width()) break;
     const int left = x;
-    while (x < frame.width() && (row[x] >> 24) >= kHalfOpaque) ++x;
+    while (x < frame.width() && (row[x] >> 24) == 0xFF) ++x;
     runs.push_back(left);
     runs.push_back(x);
   }

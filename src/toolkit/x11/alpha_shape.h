@@ -1,6 +1,8 @@
 #pragma once
-// The outline of a frame for a window shaped without a compositing manager: the pixels that are at
-// least half opaque, as rectangles. A pure function of the frame.
+// The outline of a frame for a window shaped without a compositing manager: its fully opaque pixels, as
+// rectangles. Without a compositing manager nothing blends a pixel with what lies behind the window, so a
+// pixel of any transparency would show darkened (or black): the outline leaves every such pixel to the
+// desktop. A pure function of the frame.
 
 #include <vector>
 
@@ -9,7 +11,7 @@
 
 namespace toolkit {
 
-// Rows are cut into runs of pixels whose alpha is at least 128; equal runs of consecutive rows become
+// Rows are cut into runs of pixels whose alpha is 255; equal runs of consecutive rows become
 // one rectangle. The result is sorted by top, then left, in bands of equal top and bottom (X's
 // YXBanded order). An empty or fully transparent frame gives no rectangles.
 std::vector<RECT> OpaqueRectangles(const Bitmap& frame);

@@ -65,7 +65,7 @@ X11Connection::X11Connection(Display* display, int event_fd) : display_(display)
 }
 
 X11Connection::~X11Connection() {
-  if (own_colormap_) XFreeColormap(display_, colormap_);
+  if (argb_.depth != 0) XFreeColormap(display_, argb_.colormap);
   XCloseDisplay(display_);
   if (event_fd_ >= 0) close(event_fd_);
 }
@@ -74,25 +74,17 @@ bool X11Connection::ChooseVisual() {
   const int screen = DefaultScreen(display_);
   XVisualInfo info;
   if (XMatchVisualInfo(display_, screen, 32, TrueColor, &info) && StandardTrueColor(info) &&
-      Uses32BitPixels(display_, 32)) {
-    visual_ = info.visual;
-    depth_ = 32;
-    colormap_ = XCreateColormap(display_, root_, info.visual, AllocNone);
-    own_colormap_ = true;
-    return true;
-  }
+      Uses32BitPixels(display_, 32))
+    argb_ = {info.visual, 32, XCreateColormap(display_, root_, info.visual, AllocNone)};
   XVisualInfo pattern;
   pattern.visualid = XVisualIDFromVisual(DefaultVisual(display_, screen));
   int count = 0;
   XVisualInfo* found = XGetVisualInfo(display_, VisualIDMask, &pattern, &count);
-  const bool ok = found != nullptr && count > 0 && StandardTrueColor(found[0]) && found[0].depth == 24 &&
-                  Uses32BitPixels(display_, 24);
+  if (found != nullptr && count > 0 && StandardTrueColor(found[0]) && found[0].depth == 24 &&
+      Uses32BitPixels(display_, 24))
+    opaque_ = {DefaultVisual(display_, screen), 24, DefaultColormap(display_, screen)};
   if (found != nullptr) XFree(found);
-  if (!ok) return false;
-  visual_ = DefaultVisual(display_, screen);
-  depth_ = 24;
-  colormap_ = DefaultColormap(display_, screen);
-  return true;
+  return argb_.depth != 0 || opaque_.depth != 0;
 }
 
 unsigned long X11Connection::atom(const char* name) {

@@ -21,6 +21,14 @@ namespace toolkit {
 
 class X11Surface;
 
+// A visual that windows are made with, and its colormap. Pixels are 32-bit words 0xAARRGGBB (the alpha
+// byte unused at depth 24).
+struct X11Visual {
+  void* visual = nullptr;  // the Xlib Visual*
+  int depth = 0;
+  unsigned long colormap = 0;
+};
+
 class X11Connection {
  public:
   // The connection, or null when there is no display.
@@ -32,11 +40,13 @@ class X11Connection {
   _XDisplay* display() const { return display_; }
   int fd() const;
   unsigned long root() const { return root_; }
-  void* visual() const { return visual_; }  // the Xlib Visual*
-  int depth() const { return depth_; }
-  unsigned long colormap() const { return colormap_; }
-  // True when windows have a 32-bit ARGB visual (transparent margins can show what lies behind).
-  bool has_alpha() const { return depth_ == 32; }
+  // The 32-bit ARGB visual, whose alpha shows what lies behind a window while a compositing manager
+  // runs; null when the server has none.
+  const X11Visual* argb_visual() const { return argb_.depth != 0 ? &argb_ : nullptr; }
+  // The visual of opaque windows: the screen's own 24-bit visual, else the ARGB one. Without a
+  // compositing manager, alpha is of no use: the server would show transparent pixels of an ARGB
+  // window black.
+  const X11Visual& opaque_visual() const { return opaque_.depth != 0 ? opaque_ : argb_; }
   unsigned long atom(const char* name);
   // The server's resource database text (RESOURCE_MANAGER as read at connection time); may be empty.
   std::string Resources() const;
@@ -67,10 +77,8 @@ class X11Connection {
   _XDisplay* display_;
   int event_fd_;  // signalled when events wait in Xlib's queue rather than on the socket
   unsigned long root_ = 0;
-  void* visual_ = nullptr;
-  int depth_ = 0;
-  unsigned long colormap_ = 0;
-  bool own_colormap_ = false;
+  X11Visual argb_;
+  X11Visual opaque_;
   bool has_shape_ = false;
   std::mutex mutex_;
   std::map<unsigned long, X11Surface*> surfaces_;

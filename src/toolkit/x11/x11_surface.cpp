@@ -32,17 +32,26 @@ std::unique_ptr<X11Surface> X11Surface::Create(const SurfaceOptions& options, IS
   X11Connection* connection = X11Connection::Get();
   if (connection == nullptr || options.size.cx <= 0 || options.size.cy <= 0) return nullptr;
   Display* display = connection->display();
+  // The alpha of a layered window shows what lies behind it only through a compositing manager;
+  // without one the window is opaque and cut to its opaque pixels.
+  const X11Visual* argb = connection->argb_visual();
+  const bool composited = options.layered && argb != nullptr && connection->CompositorRunning();
+  const X11Visual& visual = composited ? *argb : connection->opaque_visual();
   XSetWindowAttributes attributes{};
-  attributes.colormap = connection->colormap();
+  attributes.colormap = visual.colormap;
   attributes.border_pixel = 0;
-  attributes.background_pixel = 0;
   attributes.event_mask = kEventMask;
+  unsigned long mask = CWColormap | CWBorderPixel | CWEventMask;
+  if (composited) {
+    attributes.background_pixel = 0;  // transparent
+    mask |= CWBackPixel;
+  }  // else no background: the server never paints the window black before its frame is drawn
   const Window window = XCreateWindow(display, connection->root(), 0, 0, static_cast<unsigned>(options.size.cx),
-                                      static_cast<unsigned>(options.size.cy), 0, connection->depth(), InputOutput,
-                                      static_cast<Visual*>(connection->visual()),
-                                      CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
+                                      static_cast<unsigned>(options.size.cy), 0, visual.depth, InputOutput,
+                                      static_cast<Visual*>(visual.visual), mask, &attributes);
   if (window == 0) return nullptr;
-  std::unique_ptr<X11Surface> surface(new X11Surface(connection, window, sink, options.size, options.owner));
+  std::unique_ptr<X11Surface> surface(
+      new X11Surface(connection, window, sink, options.size, options.owner, visual, composited));
 
   std::string instance = options.instance_name, klass = options.class_name;
   XClassHint class_hint{instance.data(), klass.data()};
@@ -63,8 +72,7 @@ std::unique_ptr<X11Surface> X11Surface::Create(const SurfaceOptions& options, IS
   XChangeProperty(display, window, connection->atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&pid), 1);
   if (options.owner != nullptr) XSetTransientForHint(display, window, options.owner->window());
-  surface->shaped_ =
-      options.layered && connection->has_shape() && !(connection->has_alpha() && connection->CompositorRunning());
+  surface->shaped_ = options.layered && !composited && connection->has_shape();
   surface->SetTitle(options.title);
   surface->SetSizeHints();
   surface->Center();
@@ -72,8 +80,14 @@ std::unique_ptr<X11Surface> X11Surface::Create(const SurfaceOptions& options, IS
 }
 
 X11Surface::X11Surface(X11Connection* connection, unsigned long window, ISurfaceEventSink* sink, SIZE size,
-                       const X11Surface* owner)
-    : connection_(connection), display_(connection->display()), window_(window), sink_(sink), size_(size) {
+                       const X11Surface* owner, const X11Visual& visual, bool composited)
+    : connection_(connection),
+      display_(connection->display()),
+      window_(window),
+      sink_(sink),
+      size_(size),
+      visual_(visual),
+      composited_(composited) {
   if (owner != nullptr) owner_window_ = owner->window();
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   connection_->Register(window_, this);
@@ -81,6 +95,7 @@ X11Surface::X11Surface(X11Connection* connection, unsigned long window, ISurface
 
 X11Surface::~X11Surface() {
   connection_->Unregister(window_);
+  DropFirstFrame();
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   XDestroyWindow(display_, window_);
   XFlush(display_);
@@ -168,9 +183,25 @@ void X11Surface::SetTopmost(bool topmost) {
 void X11Surface::Show() {
   if (visible_) return;
   if (topmost_) SetWindowState("_NET_WM_STATE_ABOVE", true);
+  // The server paints a window's background as it maps it: with the first frame as the background, the
+  // window appears drawn, in the same request.
+  const bool drawn = first_frame_ != 0 && first_frame_size_ == size_;
+  if (drawn) XSetWindowBackgroundPixmap(display_, window_, first_frame_);
   XMapRaised(display_, window_);
+  if (drawn) {
+    if (composited_)
+      XSetWindowBackground(display_, window_, 0);
+    else
+      XSetWindowBackgroundPixmap(display_, window_, None);
+  }
+  DropFirstFrame();
   visible_ = true;
   XFlush(display_);
+}
+
+void X11Surface::DropFirstFrame() {
+  if (first_frame_ != 0) XFreePixmap(display_, first_frame_);
+  first_frame_ = 0;
 }
 
 void X11Surface::Hide() {
@@ -205,18 +236,34 @@ void X11Surface::Present(const Bitmap& frame, const RECT& dirty) {
   const RECT area =
       Intersect(dirty, Intersect(RECT{0, 0, frame.width(), frame.height()}, RECT{0, 0, size_.cx, size_.cy}));
   if (IsEmptyRect(area)) return;
+  // The outline first: a window that grows shows its new part only with the pixels that follow.
   if (shaped_) UpdateShape(frame);
+  if (visible_) {
+    Draw(window_, frame, area);
+  } else {
+    // What an unmapped window is drawn is lost; the frame waits for the map instead (Show).
+    if (first_frame_ == 0 || first_frame_size_ != SIZE{frame.width(), frame.height()}) {
+      DropFirstFrame();
+      first_frame_ = XCreatePixmap(display_, window_, static_cast<unsigned>(frame.width()),
+                                   static_cast<unsigned>(frame.height()), static_cast<unsigned>(visual_.depth));
+      first_frame_size_ = {frame.width(), frame.height()};
+    }
+    Draw(first_frame_, frame, RECT{0, 0, frame.width(), frame.height()});
+  }
+  XFlush(display_);
+}
+
+void X11Surface::Draw(unsigned long drawable, const Bitmap& frame, const RECT& area) {
   // The image only borrows the frame's pixels; Xlib converts byte order itself when needed.
   XImage* image =
-      XCreateImage(display_, static_cast<Visual*>(connection_->visual()), static_cast<unsigned>(connection_->depth()),
-                   ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(frame.data())),
+      XCreateImage(display_, static_cast<Visual*>(visual_.visual), static_cast<unsigned>(visual_.depth), ZPixmap, 0,
+                   reinterpret_cast<char*>(const_cast<std::uint32_t*>(frame.data())),
                    static_cast<unsigned>(frame.width()), static_cast<unsigned>(frame.height()), 32, frame.width() * 4);
   if (image == nullptr) return;
-  XPutImage(display_, window_, gc_, image, area.left, area.top, area.left, area.top,
+  XPutImage(display_, drawable, gc_, image, area.left, area.top, area.left, area.top,
             static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()));
   image->data = nullptr;  // not ours to free
   XDestroyImage(image);
-  XFlush(display_);
 }
 
 void X11Surface::UpdateShape(const Bitmap& frame) {
