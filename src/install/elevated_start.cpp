@@ -1,8 +1,5 @@
 #include "install/elevated_start.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -49,21 +46,6 @@ void ReapWhenEnded(platform::ChildProcess child) {
 }
 
 }  // namespace
-
-std::string FindElevator() {
-  const char* path_env = std::getenv("PATH");
-  std::string_view dirs = path_env ? path_env : "/usr/bin:/bin";
-  while (!dirs.empty()) {
-    size_t colon = dirs.find(':');
-    std::string_view dir = dirs.substr(0, colon);
-    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
-    // Only absolute folders: a relative PATH entry would make the choice depend on the working folder.
-    if (dir.empty() || dir.front() != '/') continue;
-    std::string candidate = std::string(dir) + "/pkexec";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::string();
-}
 
 bool StartElevated(const std::string& elevator, const std::string& program, const std::vector<std::string>& args,
                    std::chrono::milliseconds answer_limit, platform::ChildProcess* started) {

@@ -17,9 +17,6 @@
 
 namespace install {
 
-// The absolute path of pkexec found in PATH, or empty when there is none.
-std::string FindElevator();
-
 // Runs `elevator program args...`. True when the program was started: the elevator has replaced
 // itself with it, or ended with a code other than 126 and 127 (the program already ran). False when
 // the elevator cannot be started, reports the authorisation refused (126, 127) or gets no answer

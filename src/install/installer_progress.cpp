@@ -94,7 +94,7 @@ ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CShared
       }
       if (message.action == MessageAction::kDeliver) Deliver(sink, std::move(message), *text);
     }
-    if (exit_code >= 0 && Clock::now() - last_sign >= end.quiet) {
+    if (exit_code >= 0 && (exit_code == end.decides_at_once || Clock::now() - last_sign >= end.quiet)) {
       if (exit_code == 0)
         sink.OnFinished();
       else

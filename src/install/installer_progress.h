@@ -55,6 +55,9 @@ struct InstallerEndWatch {
   platform::ChildProcess* installer = nullptr;  // null: only the channel is read
   // How long the channel must stay quiet after the installer's end before that end decides.
   std::chrono::milliseconds quiet{5000};
+  // An exit code that decides at once (the elevation helper's refusal: nothing that could still write
+  // was started); -1 for none.
+  int decides_at_once = -1;
 };
 
 // Makes the progress channel of one installer run in memory: a new region (see CSharedMemory::Create)

@@ -10,10 +10,14 @@
 
 namespace install {
 
-InstallerStartOptions DefaultInstallerStartOptions() {
-  InstallerStartOptions options;
-  options.elevator = FindElevator();
-  return options;
+std::string ElevationHelperIn(const std::string& trimmed_folder) {
+  const std::string path = trimmed_folder + "/" + kElevationHelperFileName;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_mode & S_IXUSR) == 0) {
+    return std::string();
+  }
+  return path;
 }
 
 std::string TrimLauncherFolder(std::string_view folder) {
@@ -39,14 +43,22 @@ InstallerStartResult StartInstaller(const std::string& installer_path, int check
   // A downloaded file carries no execute bit. Set through the descriptor, so it reaches the checked
   // file only; a failure here shows as a failed start below.
   ::fchmod(checked_fd, S_IRWXU);
-  if (!platform::StillNamesFile(installer_path, checked_fd)) return InstallerStartResult::kNotChecked;
 
   if (::access(folder.c_str(), W_OK) != 0 && !options.elevator.empty()) {
-    return StartElevated(options.elevator, installer_path, args, options.answer_limit, installer)
-               ? InstallerStartResult::kStarted
+    // The authorisation dialog is not shown for a file that was replaced already.
+    if (!platform::StillNamesFile(installer_path, checked_fd)) return InstallerStartResult::kNotChecked;
+    const std::string helper = ElevationHelperIn(folder);
+    if (helper.empty()) {
+      return StartElevated(options.elevator, installer_path, args, options.answer_limit, installer)
+                 ? InstallerStartResult::kStarted
+                 : InstallerStartResult::kFailed;
+    }
+    const ElevationRequest request{installer_path, options.announced, folder, args};
+    return StartElevated(options.elevator, helper, ElevationArguments(request), options.answer_limit, installer)
+               ? InstallerStartResult::kHelperStarted
                : InstallerStartResult::kFailed;
   }
-  platform::ChildProcess child = platform::ChildProcess::Spawn(installer_path, args);
+  platform::ChildProcess child = platform::ChildProcess::SpawnFile(checked_fd, installer_path, args);
   if (!child.valid()) return InstallerStartResult::kFailed;
   if (installer != nullptr) *installer = std::move(child);
   return InstallerStartResult::kStarted;

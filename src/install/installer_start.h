@@ -7,39 +7,53 @@
 // 254-character parameter buffer has no counterpart here) and no quoting is involved.
 //
 // What is started is the file that passed the gate: the caller hands over the descriptor it was
-// checked through, and the path must still name that file (same device and inode) when it is started.
-// The installer is made executable for the user (0700) and started directly; when the user cannot
-// write the launcher folder and pkexec exists, it is started through pkexec, which asks for the rights
-// first (see elevated_start.h for how a refusal is detected without waiting for the installation).
+// checked through. The installer is made executable for the user (0700) and that descriptor itself is
+// executed, whatever the path names by then. When the user cannot write the launcher folder, the
+// installer needs root, which /usr/bin/pkexec asks the user for (see elevated_start.h for how a
+// refusal is detected without waiting for the installation). pkexec then starts the elevation helper
+// beside the launcher (elevation_request.h), which checks a copy of the installer again as root and
+// runs that copy: nothing the user's own processes do to the cache during the authorisation dialog
+// reaches root. A launcher folder without the helper (a build tree) has pkexec run the installer's
+// path, once the path was seen still to name the checked file.
 
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "install/elevation_request.h"
 #include "platform/process.h"
 
 namespace install {
 
+// pkexec, by its absolute path: never one found on PATH.
+inline constexpr char kElevatorPath[] = "/usr/bin/pkexec";
+
 enum class InstallerStartResult {
-  kStarted,        // the installer runs; it reports through the progress channel
+  kStarted,  // the installer runs; it reports through the progress channel
+  // The elevation helper runs: it starts the installer once its copy passed the gate, else it ends with
+  // kElevationRejected and nothing was started.
+  kHelperStarted,
   kNoInstaller,    // the installer path is empty: nothing was done
   kFolderMissing,  // the launcher folder does not exist: nothing was started
   kFailed,         // the start failed, or the authorisation to start it was refused
-  kNotChecked,     // the path no longer names the file that was checked: nothing was started
+  kNotChecked,     // the path no longer names the file that was checked: nothing was started (elevated starts)
 };
 
 struct InstallerStartOptions {
   // The progress channel made for this run (CreateProgressChannel).
   std::string channel;
+  // What the installer was checked against, which the elevation helper checks again.
+  AnnouncedInstaller announced;
   // Program that asks for the rights to write the launcher folder; empty: never elevate.
-  std::string elevator;
+  std::string elevator = kElevatorPath;
   // How long the user may take to answer the authorisation request.
   std::chrono::milliseconds answer_limit = std::chrono::minutes(2);
 };
 
-// The options of a real start: pkexec from PATH; the channel is the caller's to set.
-InstallerStartOptions DefaultInstallerStartOptions();
+// The elevation helper in the launcher folder: its path when it is a regular file of root that nobody
+// else can write (as the package installs it), else empty.
+std::string ElevationHelperIn(const std::string& trimmed_folder);
 
 // The launcher folder as the installer gets it: trailing "/" removed (the root stays "/"). Leading
 // separators stay, unlike on Windows, where trimming them keeps a drive path absolute but here would
@@ -57,7 +71,7 @@ std::vector<std::string> InstallerArguments(const std::string& trimmed_folder, i
 // when it ends.
 InstallerStartResult StartInstaller(const std::string& installer_path, int checked_fd,
                                     const std::string& launcher_folder,
-                                    const InstallerStartOptions& options = DefaultInstallerStartOptions(),
+                                    const InstallerStartOptions& options = InstallerStartOptions(),
                                     platform::ChildProcess* installer = nullptr);
 
 }  // namespace install

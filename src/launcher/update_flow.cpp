@@ -98,7 +98,8 @@ void CLauncher::EnterStage(UpdateStage stage) {
       // The channel is made before the installer starts, so that the name it gets is already ours.
       // Without one the installer could not be followed, so it is not started.
       progress_memory_ = std::make_shared<install::CSharedMemory>();
-      install::InstallerStartOptions options = install::DefaultInstallerStartOptions();
+      install::InstallerStartOptions options;
+      options.announced = {version_.HashCode, version_.Signature};
       options.channel = install::CreateProgressChannel(*progress_memory_);
       if (options.channel.empty()) {
         progress_memory_.reset();
@@ -166,11 +167,16 @@ void CLauncher::OnInstallerChecked(const std::shared_ptr<platform::UniqueFd>& ch
 // The update-info file is removed after every run attempt.
 void CLauncher::OnInstallerStarted(const InstallerRun& run) {
   install::DeleteFileWithRetry(update_info_path_);
-  if (run.result != install::InstallerStartResult::kStarted) progress_memory_.reset();
+  if (run.result != install::InstallerStartResult::kStarted &&
+      run.result != install::InstallerStartResult::kHelperStarted)
+    progress_memory_.reset();
   switch (run.result) {
     case install::InstallerStartResult::kStarted:
+    case install::InstallerStartResult::kHelperStarted:
       SetStatusText(toolkit::LookupText("txt_01"));
       installer_ = run.process;
+      installer_rejected_code_ =
+          run.result == install::InstallerStartResult::kHelperStarted ? install::kElevationRejected : -1;
       EnterStage(UpdateStage::kSupervision);
       return;
     case install::InstallerStartResult::kNotChecked:
@@ -206,10 +212,11 @@ void CLauncher::StartProgressReader() {
   HWND window = GetHWND();
   std::shared_ptr<platform::ChildProcess> installer = std::move(installer_);
   std::shared_ptr<install::CSharedMemory> memory = std::move(progress_memory_);
-  bool started = platform::StartWorkerThread([window, installer, memory] {
-    WindowProgressSink sink(window);
+  bool started = platform::StartWorkerThread([window, installer, memory, rejected = installer_rejected_code_] {
+    WindowProgressSink sink(window, rejected);
     install::InstallerEndWatch end;
     end.installer = installer.get();
+    end.decides_at_once = rejected;
     install::WatchInstallerProgress(sink, *memory, install::kChannelPollInterval, end);
   });
   if (!started) SetStatusText(toolkit::LookupText("txt_04"));

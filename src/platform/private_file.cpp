@@ -11,18 +11,23 @@
 
 namespace platform {
 
-bool IsPrivate(const struct stat& st) { return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
-
 namespace {
 
-// Opens path without following a final link or blocking; kept when it is a regular file that passes.
+bool IsPrivateTo(const struct stat& st, uid_t owner) {
+  return st.st_uid == owner && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens path for reading when it is a regular file that passes, without following a final link. A
+// path-only descriptor comes first: it names the file without opening it, so that a FIFO or a device
+// put there is neither waited on nor touched by an open.
 template <typename Passes>
 UniqueFd OpenRegularFile(const std::string& path, Passes passes) {
-  UniqueFd fd(
-      RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
+  UniqueFd named(RetryOnEintr([&] { return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
   struct stat st;
-  if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !passes(st))) fd.reset();
-  return fd;
+  if (!named.valid() || ::fstat(named.get(), &st) != 0 || !S_ISREG(st.st_mode) || !passes(st)) return UniqueFd();
+  // Opened again through the descriptor, which still names the same file whatever the path names now.
+  const std::string same = "/proc/self/fd/" + std::to_string(named.get());
+  return UniqueFd(RetryOnEintr([&] { return ::open(same.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); }));
 }
 
 // Links followed on the way to a folder before giving up: the kernel's own bound.
@@ -55,7 +60,13 @@ bool IsInside(std::string_view path, std::string_view folder) {
 
 }  // namespace
 
+bool IsPrivate(const struct stat& st) { return IsPrivateTo(st, ::geteuid()); }
+
 UniqueFd OpenPrivateFile(const std::string& path) { return OpenRegularFile(path, IsPrivate); }
+
+UniqueFd OpenFileOf(const std::string& path, uid_t owner) {
+  return OpenRegularFile(path, [owner](const struct stat& st) { return IsPrivateTo(st, owner); });
+}
 
 UniqueFd OpenTrustedProgram(const std::string& path) {
   return OpenRegularFile(

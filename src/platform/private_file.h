@@ -18,9 +18,13 @@ namespace platform {
 // Owned by this user (effective uid) and writable by neither group nor others.
 bool IsPrivate(const struct stat& st);
 
-// Opens path for reading without following a final symbolic link and without blocking (a FIFO or
-// device put in its place cannot hang the caller). Kept only when what was opened is a regular,
-// private file; otherwise invalid.
+// Opens path for reading when it is a regular file of owner that neither group nor others can write;
+// otherwise invalid. A final symbolic link is not followed, and what is not such a file is never
+// opened for reading (a FIFO or device put in its place can neither hang the caller nor feel the
+// open); the checks are made on what the path named at the open.
+UniqueFd OpenFileOf(const std::string& path, uid_t owner);
+
+// OpenFileOf for this user (effective uid).
 UniqueFd OpenPrivateFile(const std::string& path);
 
 // Opens path as OpenPrivateFile does, kept only when it is a regular file of this user or of root that

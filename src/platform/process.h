@@ -25,6 +25,11 @@ class ChildProcess {
  public:
   static ChildProcess Spawn(const std::string& path, const std::vector<std::string>& args,
                             const SpawnOptions& options = {});
+  // Like Spawn, but executes the open file fd itself (execveat), whatever its path names by now; argv0
+  // is the program's argv[0]. No descriptor but 0, 1 and 2 reaches the program, except fd for a script,
+  // whose interpreter reads it through /dev/fd. The caller keeps fd and closes it.
+  static ChildProcess SpawnFile(int fd, const std::string& argv0, const std::vector<std::string>& args,
+                                const SpawnOptions& options = {});
   ChildProcess() = default;
   ChildProcess(ChildProcess&&) noexcept;
   ChildProcess& operator=(ChildProcess&&) noexcept;
@@ -35,6 +40,8 @@ class ChildProcess {
   int WaitForExit(std::chrono::milliseconds timeout);
 
  private:
+  static ChildProcess Adopt(pid_t pid);  // a child just started (invalid for -1)
+
   pid_t pid_ = -1;
   int pidfd_ = -1;
   int exit_code_ = -1;  // set once reaped

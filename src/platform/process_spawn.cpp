@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +18,16 @@ extern char** environ;
 
 namespace platform {
 namespace {
+
+// argv of a start: argv0, the arguments and the closing null.
+std::vector<char*> ArgumentVector(const std::string& argv0, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(argv0.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
 
 // Owns the posix_spawn attribute and file-action objects for one start.
 class SpawnSetup {
@@ -54,11 +65,7 @@ class SpawnSetup {
   }
 
   pid_t Spawn(const std::string& path, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(path, args);
     pid_t pid = -1;
     // posix_spawn, not posix_spawnp: the program is exactly the path given, never one found on $PATH.
     if (posix_spawn(&pid, path.c_str(), &actions_, &attr_, argv.data(), environ) != 0) return -1;
@@ -75,6 +82,68 @@ pid_t Start(const std::string& path, const std::vector<std::string>& args, const
   SpawnSetup setup;
   if (!setup.Configure(options)) return -1;
   return setup.Spawn(path, args);
+}
+
+// Closes every descriptor above 2 but a and b.
+void CloseAllBut(int a, int b) {
+  if (a > b) std::swap(a, b);
+  unsigned first = STDERR_FILENO + 1;
+  for (int keep : {a, b}) {
+    if (keep < static_cast<int>(first)) continue;
+    if (keep > static_cast<int>(first)) ::close_range(first, static_cast<unsigned>(keep) - 1, 0);
+    first = static_cast<unsigned>(keep) + 1;
+  }
+  ::close_range(first, ~0U, 0);
+}
+
+// The child of StartFile, between fork and exec: only async-signal-safe calls. What posix_spawn does for
+// Start is done by hand; a failure is written to report as the errno value.
+[[noreturn]] void ExecFileInChild(int fd, char* const* argv, const SpawnOptions& options, int report) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &default_action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = 0;
+  if (options.new_session) ::setsid();
+  if (!options.working_dir.empty() && ::chdir(options.working_dir.c_str()) != 0) {
+    error = errno;
+  } else {
+    CloseAllBut(fd, report);
+    ::execveat(fd, "", argv, environ, AT_EMPTY_PATH);
+    // A script's interpreter opens it again as /dev/fd/<fd>, which must then outlive the exec.
+    if (errno == ENOENT && ::fcntl(fd, F_SETFD, 0) == 0) ::execveat(fd, "", argv, environ, AT_EMPTY_PATH);
+    error = errno;
+  }
+  ssize_t ignored = ::write(report, &error, sizeof error);
+  (void)ignored;
+  ::_exit(127);
+}
+
+// posix_spawn takes no descriptor to execute, so this is fork and execveat. Every signal is blocked
+// across the fork, so that no handler of this process runs in the child before it resets them.
+pid_t StartFile(int fd, const std::string& argv0, const std::vector<std::string>& args, const SpawnOptions& options) {
+  std::vector<char*> argv = ArgumentVector(argv0, args);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  sigset_t all, old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t pid = ::fork();
+  if (pid == 0) ExecFileInChild(fd, argv.data(), options, report[1]);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(report[1]);
+  // The report's end closes at the exec: nothing to read means the program runs.
+  int child_error = 0;
+  const ssize_t got = RetryOnEintr([&] { return ::read(report[0], &child_error, sizeof child_error); });
+  ::close(report[0]);
+  if (pid < 0) return -1;
+  if (got != 0) {
+    RetryOnEintr([&] { return ::waitpid(pid, nullptr, 0); });
+    return -1;
+  }
+  return pid;
 }
 
 // Children that nobody waits for are reaped by one small detached thread each, blocked in waitid on that
@@ -104,10 +173,19 @@ pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args
 
 ChildProcess ChildProcess::Spawn(const std::string& path, const std::vector<std::string>& args,
                                  const SpawnOptions& options) {
+  return Adopt(Start(path, args, options));
+}
+
+ChildProcess ChildProcess::SpawnFile(int fd, const std::string& argv0, const std::vector<std::string>& args,
+                                     const SpawnOptions& options) {
+  return Adopt(StartFile(fd, argv0, args, options));
+}
+
+ChildProcess ChildProcess::Adopt(pid_t pid) {
   ChildProcess child;
-  child.pid_ = Start(path, args, options);
+  child.pid_ = pid;
   // The child is ours and not yet reaped, so its pid still names it here.
-  if (child.pid_ > 0) child.pidfd_ = PidfdOpen(child.pid_);
+  if (pid > 0) child.pidfd_ = PidfdOpen(pid);
   return child;
 }
 

@@ -122,17 +122,40 @@ TEST_F(InstallerStartTest, NothingStartsWithoutInstallerOrFolder) {
   EXPECT_FALSE(std::filesystem::exists(log_));
 }
 
-TEST_F(InstallerStartTest, OnlyTheFileThatWasCheckedStarts) {
-  platform::UniqueFd checked = Checked();
-  // Replaced after the check, by a renamed file or by nothing: neither is started.
-  const std::string other = install_test::CopyPeer("Vantiko Net Helper", temp_ / "other");
-  std::filesystem::rename(other, installer_);
-  EXPECT_EQ(StartInstaller(installer_, checked.get(), launcher_dir_ + "/", InstallerStartOptions{}),
-            InstallerStartResult::kNotChecked);
-  std::filesystem::remove(installer_);
-  EXPECT_EQ(StartInstaller(installer_, checked.get(), launcher_dir_ + "/", InstallerStartOptions{}),
-            InstallerStartResult::kNotChecked);
-  EXPECT_FALSE(std::filesystem::exists(log_));
+// The file that was checked is the one that starts: a file renamed over its path after the check, or
+// the path's removal, changes nothing of what runs.
+TEST_F(InstallerStartTest, TheCheckedFileStartsWhateverThePathNamesNow) {
+  const std::string marker = temp_ / "swapped-file-ran";
+  for (bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "renamed over");
+    std::filesystem::remove(log_);
+    platform::UniqueFd checked = Checked();
+    if (removed) {
+      std::filesystem::remove(installer_);
+    } else {
+      install_test::WriteFile(temp_ / "other", "#!/bin/sh\ntouch '" + marker + "'\n");
+      ::chmod((temp_ / "other").c_str(), 0700);
+      std::filesystem::rename(temp_ / "other", installer_);
+    }
+    EXPECT_EQ(StartInstaller(installer_, checked.get(), launcher_dir_ + "/", InstallerStartOptions{}),
+              InstallerStartResult::kStarted);
+    std::optional<std::vector<std::string>> lines = PeerLogLines(9);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ((*lines)[1], launcher_dir_);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    install_test::CopyPeer("VantikoInstaller", installer_);
+  }
+}
+
+// An installer written as a script starts from its checked descriptor too.
+TEST_F(InstallerStartTest, ScriptInstallerStarts) {
+  install_test::WriteFile(installer_, "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > \"$VANTIKO_PEER_LOG\"\n");
+  ::chmod(installer_.c_str(), 0600);
+  ASSERT_EQ(StartInstaller(installer_, Checked().get(), launcher_dir_ + "/", InstallerStartOptions{}),
+            InstallerStartResult::kStarted);
+  std::optional<std::vector<std::string>> lines = PeerLogLines(9);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ((*lines)[1], launcher_dir_);
 }
 
 // Stand-ins for pkexec, written as scripts named "pkexec" so that the process name is the elevator's
@@ -179,20 +202,6 @@ TEST_F(ElevatedStartTest, RefusedOrUnansweredAuthorisationFails) {
   EXPECT_FALSE(StartElevated(Elevator("unanswered", "while :; do sleep 0.1; done"), "/bin/true", {},
                              std::chrono::milliseconds(300)));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, test_support::kHangGuard);
-}
-
-TEST(FindElevatorTest, TakesPkexecFromAbsolutePathFoldersOnly) {
-  TempFolder temp;
-  std::filesystem::create_directories(temp.path() / "bin");
-  std::string pkexec = temp / "bin/pkexec";
-  install_test::WriteFile(pkexec, "#!/bin/sh\n");
-  ::chmod(pkexec.c_str(), 0700);
-  {
-    ScopedEnv path("PATH", ("relative:" + (temp / "nothing") + ":" + (temp / "bin")).c_str());
-    EXPECT_EQ(FindElevator(), pkexec);
-  }
-  ScopedEnv path("PATH", (temp / "nothing").c_str());
-  EXPECT_EQ(FindElevator(), "");
 }
 
 }  // namespace

@@ -110,6 +110,41 @@ TEST_F(ProcessTest, ChildGetsArgumentsFolderSessionAndNoExtraDescriptor) {
             "arg:-with\narg:float_i\narg:a b\narg:\narg:ü;$(x)\ncwd:" + folder + "\nown-session:1\nfds: 0 1 2\n");
 }
 
+// The file opened is what runs, though its path names another file or nothing by the start; of the
+// descriptors only the standard ones reach a program (a script also gets the opened one, through which
+// its interpreter reads it).
+TEST_F(ProcessTest, SpawnFileRunsTheOpenedFileWithOnlyTheStandardDescriptors) {
+  const std::string program = root_ + "/program";
+  fs::copy_file(SelfPath(), program);
+  const int opened = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(opened, 3);
+  const std::string other = root_ + "/other";
+  std::ofstream(other) << "#!/bin/sh\ntouch \"$0.ran\"\n";
+  ::chmod(other.c_str(), 0700);
+  fs::rename(other, program);
+  const std::string script = root_ + "/script";
+  std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"$1\"\n";
+  ::chmod(script.c_str(), 0700);
+  const int opened_script = ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(opened_script, 3);
+  fs::remove(script);
+  int leak = ::open("/dev/null", O_RDONLY);
+
+  const std::string out = root_ + "/record";
+  auto child = platform::ChildProcess::SpawnFile(opened, "VantikoInstaller", {"--record", out, "a b"}, {root_, true});
+  auto script_child = platform::ChildProcess::SpawnFile(opened_script, script, {root_ + "/script-record", "c"});
+  ::close(leak);
+  ::close(opened);
+  ::close(opened_script);
+  ASSERT_TRUE(child.valid());
+  ASSERT_TRUE(script_child.valid());
+  EXPECT_EQ(child.WaitForExit(milliseconds(30000)), 0);
+  EXPECT_EQ(script_child.WaitForExit(milliseconds(30000)), 0);
+  EXPECT_EQ(ReadAll(out), "arg:a b\ncwd:" + root_ + "\nown-session:1\nfds: 0 1 2\n");
+  EXPECT_EQ(ReadAll(root_ + "/script-record"), root_ + "/script-record|c|");
+  EXPECT_FALSE(fs::exists(program + ".ran"));
+}
+
 TEST_F(ProcessTest, WithoutNewSessionTheChildSharesOurs) {
   const std::string out = root_ + "/record";
   auto child = platform::ChildProcess::Spawn(SelfPath(), {"--record", out}, {"", false});
@@ -124,6 +159,13 @@ TEST_F(ProcessTest, StartFailuresGiveMinusOne) {
     EXPECT_FALSE(platform::ChildProcess::Spawn(path, {}).valid()) << path;
   }
   EXPECT_EQ(platform::SpawnProcess("/bin/true", {}, {root_ + "/no such folder", true}), -1);
+  const int plain = ::open((root_ + "/plain").c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_FALSE(platform::ChildProcess::SpawnFile(plain, "plain", {}).valid());
+  ::close(plain);
+  const int shell = ::open("/bin/true", O_RDONLY | O_CLOEXEC);
+  EXPECT_FALSE(platform::ChildProcess::SpawnFile(shell, "true", {}, {root_ + "/no such folder", true}).valid());
+  EXPECT_FALSE(platform::ChildProcess::SpawnFile(-1, "none", {}).valid());
+  ::close(shell);
 }
 
 TEST_F(ProcessTest, ExitCodesAndSignals) {
