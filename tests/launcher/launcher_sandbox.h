@@ -30,6 +30,23 @@ inline std::string RecordedChannel(const std::string& peer_log) {
   return std::regex_search(peer_log, match, kChannel) ? match[1].str() : std::string();
 }
 
+// An installer written as a shell script: it records its working folder and arguments into the file
+// record_to names (a shell word), runs body with the channel's path in $CHANNEL and a function `say`
+// that writes one message into it the way the installer peer writes (the first byte last), and ends
+// the installation with the finished message.
+inline std::string InstallerScript(const std::string& record_to, const std::string& body) {
+  return "#!/bin/sh\n"
+         "printf '%s\\n' \"$PWD\" \"$@\" > " +
+         record_to +
+         "\n"
+         "CHANNEL=/dev/shm/$5\n"
+         "say() {\n"
+         "  printf '%s\\0' \"${1#?}\" | dd of=\"$CHANNEL\" bs=1 seek=1 conv=notrunc status=none\n"
+         "  printf '%s' \"${1%\"${1#?}\"}\" | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
+         "}\n" +
+         body + "\nsay '{\"Name\":\"InstallSilence\",\"Style\":3,\"Param\":0}'\n";
+}
+
 // The peer log with each channel name written as "<channel>", for comparing the rest.
 inline std::string MaskChannels(const std::string& peer_log) {
   static const std::regex kChannel("VantikoLauncher-[0-9a-f]{16}");

@@ -306,22 +306,12 @@ TEST_F(LocalUsersTest, AStateFolderOthersCanWriteGetsNoLog) {
   EXPECT_FALSE(fs::exists(open / "vantiko/launcher.log"));
 }
 
-// An installer written as a shell script, served as the release's package: it records its arguments
-// like the installer peer, runs `body` with the channel's path in $CHANNEL, and ends the installation
-// with the finished message, written the way the installer peer writes (the first byte last).
+// An installer written as a shell script (launcher_test::InstallerScript), served as the release's
+// package, which records its arguments like the installer peer.
 class ScriptedInstallerTest : public LocalUsersTest {
  protected:
   void RunUpdateWith(const std::string& body) {
-    const fs::path script = sandbox_.packages_dir() / "scripted";
-    WriteFile(script,
-              "#!/bin/sh\n"
-              "printf '%s\\n' \"$PWD\" \"$@\" > \"$VANTIKO_PEER_LOG\"\n"
-              "CHANNEL=/dev/shm/$5\n"
-              "say() {\n"
-              "  printf '%s\\0' \"${1#?}\" | dd of=\"$CHANNEL\" bs=1 seek=1 conv=notrunc status=none\n"
-              "  printf '%s' \"${1%\"${1#?}\"}\" | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
-              "}\n" +
-                  body + "\nsay '{\"Name\":\"InstallSilence\",\"Style\":3,\"Param\":0}'\n");
+    WriteFile(sandbox_.packages_dir() / "scripted", launcher_test::InstallerScript("\"$VANTIKO_PEER_LOG\"", body));
     sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "scripted", true));
     launcher_ = sandbox_.StartLauncher();
   }
