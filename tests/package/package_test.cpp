@@ -14,6 +14,8 @@
 
 #include "../launcher/launcher_sandbox.h"
 #include "support/child_process.h"
+#include "support/pkexec_stand_in.h"
+#include "support/require.h"
 
 namespace fs = std::filesystem;
 
@@ -42,8 +44,9 @@ std::vector<std::string> SortedFiles(const fs::path& root) {
 TEST(PackageContents, InstallsTheLauncherEntryIconsAndMetadataThatTheCheckersAccept) {
   test_support::TempFolder root;
   ASSERT_EQ(RunProgram({"dpkg-deb", "-x", PACKAGE_FILE, root.path().string()}).status, 0);
-  std::vector<std::string> expected = {"opt/vantiko/VantikoLauncher",
-                                       "usr/share/applications/com.vantiko.Launcher.desktop"};
+  std::vector<std::string> expected = {"opt/vantiko/VantikoElevate", "opt/vantiko/VantikoLauncher",
+                                       "usr/share/applications/com.vantiko.Launcher.desktop",
+                                       "usr/share/polkit-1/actions/com.vantiko.Launcher.elevate.policy"};
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     const std::string side = std::to_string(size);
     expected.push_back("usr/share/icons/hicolor/" + side + "x" + side + "/apps/com.vantiko.Launcher.png");
@@ -75,6 +78,28 @@ TEST(PackageContents, InstallsTheLauncherEntryIconsAndMetadataThatTheCheckersAcc
   EXPECT_NE(metainfo.find("<release version=\"" + test_support::BuildVersion() + "\""), std::string::npos) << metainfo;
   EXPECT_NE(metainfo.find("<screenshot type=\"default\">"), std::string::npos) << metainfo;
 
+  // The helper is root's and nobody else can change it; pkexec runs it through the action, which the
+  // polkit daemon reads as its format says.
+  const ProgramOutcome listing = RunProgram({"dpkg-deb", "-c", PACKAGE_FILE});
+  for (const char* line : {"./opt/vantiko/VantikoElevate\n", "./opt/vantiko/VantikoLauncher\n"}) {
+    const size_t at = listing.output.find(line);
+    ASSERT_NE(at, std::string::npos) << listing.output;
+    const size_t begin = listing.output.rfind('\n', at) + 1;
+    EXPECT_TRUE(listing.output.compare(begin, 21, "-rwxr-xr-x root/root ") == 0)
+        << listing.output.substr(begin, at - begin);
+  }
+  const fs::path policy = usr_share / "polkit-1/actions/com.vantiko.Launcher.elevate.policy";
+  const ProgramOutcome valid =
+      RunProgram({"xmllint", "--noout", "--dtdvalid", "/usr/share/polkit-1/policyconfig-1.dtd", policy.string()});
+  EXPECT_EQ(valid.status, 0) << valid.output;
+  const std::string action = ReadFile(policy);
+  EXPECT_NE(action.find("<annotate key=\"org.freedesktop.policykit.exec.path\">/opt/vantiko/VantikoElevate</annotate>"),
+            std::string::npos)
+      << action;
+  for (const char* setting : {"<allow_inactive>auth_admin</allow_inactive>", "<allow_active>auth_admin</allow_active>",
+                              "<message xml:lang=\"zh_CN\">"})
+    EXPECT_NE(action.find(setting), std::string::npos) << setting;
+
   const ProgramOutcome lintian = RunProgram({"lintian", "--fail-on", "error", PACKAGE_FILE});
   EXPECT_EQ(lintian.status, 0) << lintian.output;
   EXPECT_EQ(lintian.output.find("\nE: "), std::string::npos) << lintian.output;
@@ -82,7 +107,8 @@ TEST(PackageContents, InstallsTheLauncherEntryIconsAndMetadataThatTheCheckersAcc
 
 // The package unpacked into a scratch root ("<root>/opt/vantiko" is the launcher folder, owned by root
 // and not writable by the user), a home for the user, and the update server of a Sandbox. The client's
-// net helper is put into the launcher folder, as the client's installer would.
+// net helper is put into the launcher folder, as the client's installer would. Run as root, the test
+// has the launcher meet the pkexec stand-in (support/pkexec_stand_in.h), which answers yes.
 class InstalledLauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,24 +116,19 @@ class InstalledLauncherTest : public ::testing::Test {
     ASSERT_EQ(RunProgram({"dpkg-deb", "-x", PACKAGE_FILE, (root / "installed").string()}).status, 0);
     Sandbox::Copy("Vantiko Net Helper", launcher_dir_ / "Vantiko Net Helper");
     Sandbox::Copy("VantikoInstaller", sandbox_.packages_dir() / "VantikoInstaller");
-    fs::create_directories(home_ / "bin");
     fs::create_directories(home_ / "run");
     ::chmod((home_ / "run").c_str(), 0700);
-    WriteFile(home_ / "script.txt", R"({"Name":"InstallSilence","Style":3,"Param":0})"
-                                    "\n");
-    // A pkexec that records how it was asked and runs the program without asking anybody.
-    WriteFile(home_ / "bin/pkexec",
-              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (home_ / "pkexec.log").string() + "\"\nexec \"$@\"\n");
-    ::chmod((home_ / "bin/pkexec").c_str(), 0755);
-    for (const auto& [key, value] :
-         std::map<std::string, std::string>{{"HOME", home_.string()},
-                                            {"TMPDIR", (home_ / "tmp").string()},
-                                            {"XDG_RUNTIME_DIR", (home_ / "run").string()},
-                                            {"XDG_DATA_HOME", (home_ / "data").string()},
-                                            {"VANTIKO_PEER_LOG", peer_log_.string()},
-                                            {"VANTIKO_INSTALLER_SCRIPT", (home_ / "script.txt").string()},
-                                            {"PATH", (home_ / "bin").string() + ":/usr/bin:/bin"}})
+    // The release's installer records its arguments and who runs it (pkexec leaves it no environment
+    // of the user's).
+    WriteFile(sandbox_.packages_dir() / "scripted",
+              launcher_test::InstallerScript("'" + peer_log_.string() + "'", "id -u >> '" + peer_log_.string() + "'"));
+    for (const auto& [key, value] : std::map<std::string, std::string>{{"HOME", home_.string()},
+                                                                       {"TMPDIR", (home_ / "tmp").string()},
+                                                                       {"XDG_RUNTIME_DIR", (home_ / "run").string()},
+                                                                       {"XDG_DATA_HOME", (home_ / "data").string()},
+                                                                       {"VANTIKO_PEER_LOG", peer_log_.string()}})
       sandbox_.SetEnv(key, value);
+    for (const auto& [key, value] : pkexec_.Environment()) sandbox_.SetEnv(key, value);
     fs::create_directories(home_ / "tmp");
     if (::geteuid() == 0) {
       // The user may pass through the sandbox and owns its home; everything else stays root's.
@@ -124,7 +145,7 @@ class InstalledLauncherTest : public ::testing::Test {
   std::unique_ptr<Process> StartInstalledLauncher() {
     std::vector<std::string> args = {(launcher_dir_ / "VantikoLauncher").string()};
     if (::geteuid() == 0)
-      args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+      args = pkexec_.Command({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", args[0]});
     return std::make_unique<Process>(args, sandbox_.Environment(), sandbox_.launcher_output(), home_);
   }
 
@@ -132,6 +153,7 @@ class InstalledLauncherTest : public ::testing::Test {
   void ExpectInstallationUntouched() { EXPECT_EQ(SortedFiles(sandbox_.root() / "installed"), installed_before_); }
 
   Sandbox sandbox_;
+  test_support::PkexecStandIn pkexec_{sandbox_.root()};
   const fs::path launcher_dir_ = sandbox_.root() / "installed/opt/vantiko";
   const fs::path home_ = sandbox_.root() / "home";
   const fs::path peer_log_ = home_ / "peer.log";
@@ -144,7 +166,7 @@ TEST_F(InstalledLauncherTest, WithoutAnUpdateItStartsTheNetHelperFromItsInstalle
   EXPECT_EQ(launcher->Wait(20s), 0) << sandbox_.LauncherOutput();
   EXPECT_TRUE(WaitFor([&] { return ReadFile(peer_log_) == launcher_dir_.string() + "\n-with\nfloat_i\n"; }))
       << ReadFile(peer_log_) << sandbox_.LauncherOutput();
-  EXPECT_FALSE(fs::exists(home_ / "pkexec.log"));
+  EXPECT_FALSE(pkexec_.Asked());
   // Its log is in the user's state folder.
   const std::string log = ReadFile(home_ / ".local/state/vantiko/launcher.log");
   EXPECT_NE(
@@ -154,15 +176,20 @@ TEST_F(InstalledLauncherTest, WithoutAnUpdateItStartsTheNetHelperFromItsInstalle
   ExpectInstallationUntouched();
 }
 
+// The installed helper runs the installer as root, through the package's action for pkexec.
 TEST_F(InstalledLauncherTest, AForcedUpdateStartsTheInstallerThroughPkexecForTheFolderItCannotWrite) {
-  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true));
+  SKIP_UNLESS(test_support::PkexecStandIn::Possible())
+      << "needs root and a /usr/bin/pkexec to put the stand-in over (scripts/setup installs it)";
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "scripted", true));
   auto launcher = StartInstalledLauncher();
+  ASSERT_TRUE(pkexec_.Answer("yes")) << sandbox_.LauncherOutput();
   EXPECT_EQ(launcher->Wait(30s), 0) << sandbox_.LauncherOutput();
-  const std::string asked = launcher_test::MaskChannels(ReadFile(home_ / "pkexec.log"));
+  const std::string asked = launcher_test::MaskChannels(pkexec_.Record());
   const std::string installer_args = launcher_dir_.string() + "\n0\n1\n1\n<channel>\n0\n1\n0\n";
-  EXPECT_TRUE(asked.ends_with("/Vantiko_tempsoftware_installer\n" + installer_args)) << asked;
+  EXPECT_TRUE(asked.starts_with((launcher_dir_ / "VantikoElevate").string() + "\n--installer\n")) << asked;
+  EXPECT_TRUE(asked.ends_with("\n--launcher-folder\n" + launcher_dir_.string() + "\n--\n" + installer_args)) << asked;
   const std::string peers = launcher_test::MaskChannels(ReadFile(peer_log_));
-  EXPECT_TRUE(peers.ends_with("\n" + installer_args)) << peers;
+  EXPECT_TRUE(peers.ends_with("\n" + installer_args + "0\n")) << peers;
   ExpectInstallationUntouched();
 }
 
