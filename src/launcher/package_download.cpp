@@ -8,6 +8,7 @@
 #include "install/partial_download.h"
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
+#include "launcher/newer_release.h"
 #include "net/version_check.h"
 #include "toolkit/loop/message_loop.h"
 
@@ -74,8 +75,9 @@ void PackageDownloadThread(const DownloadJob& job) {
 void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path) {
   std::string answer;
   if (!net::RequestLatestVersion(answer)) return;
-  // An unreadable answer leaves info as it was; the download then uses the address read before.
-  net::ReadVersionAnswer(answer, info);
+  // Only a release this launcher would install is worth its download: an unreadable answer, or one that
+  // names this release or an older one, leaves the cache as it is.
+  if (!net::ReadVersionAnswer(answer, info) || !IsNewerThanThisLauncher(info.VersionCode)) return;
   DownloadJob job = paths;
   job.window = 0;
   job.url = info.DownloadURL;

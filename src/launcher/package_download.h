@@ -31,8 +31,9 @@ int DownloadPercent(double total, double received);
 // window is gone the sends return at once and the worker simply finishes its transfer and ends.
 void PackageDownloadThread(const DownloadJob& job);
 
-// The background re-check, run once on a worker: asks the server again and, when it answers,
-// reads the answer into info and downloads its installer into paths.installer_path the same way (a
+// The background re-check, run once on a worker: asks the server again and, when its answer reads and
+// names a release newer than this launcher, reads it into info and downloads its installer into
+// paths.installer_path the same way (a
 // partial file is kept for the next start to continue); only a complete download is kept together with
 // the answer (cut after its last "}") in the update-info file. Returns when it is done; the caller then
 // sets the background-done event.

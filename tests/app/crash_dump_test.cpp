@@ -18,6 +18,8 @@
 
 #include "app/minidump_format.h"
 #include "support/child_process.h"
+#include "support/require.h"
+#include "support/stranger.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -161,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CrashKindTest,
 // it can fall into: an earlier dump, a file another account left open to all, or a link to a file
 // elsewhere. None is written through; the dump takes the second's next number.
 TEST_F(CrashDumpTest, ATakenNameIsNeverWrittenThroughAndTheDumpTakesTheNextNumber) {
+  SKIP_UNLESS(test_support::CanActAsStranger()) << "needs root to leave a file of another account";
   constexpr int kSeconds = 120;  // also bounds how long the crash may take
-  constexpr uid_t kStranger = 65534;
   fs::create_directory(dumps_);
   const fs::path elsewhere = folder_ / "elsewhere";
   test_support::WriteFile(elsewhere, "elsewhere");
@@ -176,9 +178,7 @@ TEST_F(CrashDumpTest, ATakenNameIsNeverWrittenThroughAndTheDumpTakesTheNextNumbe
     test_support::WriteFile(planted, "earlier");
     if (i % 3 == 1) {
       ::chmod(planted.c_str(), 0666);
-      if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(planted.c_str(), kStranger, kStranger), 0);
-      }
+      ASSERT_TRUE(test_support::GiveToStranger(planted));
     }
   }
   const ProgramOutcome outcome = Crash("null");

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include "install_test_support.h"
+#include "support/require.h"
 #include "support/signing_key.h"
+#include "support/stranger.h"
 
 namespace install {
 namespace {
@@ -74,10 +76,9 @@ TEST(VerifyInstallerTest, OnlyAPrivateRegularFileOfTheUserPasses) {
   // A FIFO neither passes nor blocks the gate.
   for (const char* name : {"link", "fifo"})
     EXPECT_FALSE(VerifyInstaller(folder / name, kAbcDigest, kNoKey, "").valid()) << name;
-  if (::geteuid() == 0) {
-    ASSERT_EQ(::chown(genuine.c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(VerifyInstaller(genuine, kAbcDigest, kNoKey, "").valid());
-  }
+  SKIP_UNLESS(test_support::CanActAsStranger()) << "needs root to give a file away";
+  ASSERT_TRUE(test_support::GiveToStranger(genuine));
+  EXPECT_FALSE(VerifyInstaller(genuine, kAbcDigest, kNoKey, "").valid());
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ TEST(StartNetHelperTest, OnlyAHelperThatNobodyElseCanHaveChangedStarts) {
     } else {
       install_test::CopyPeer("Vantiko Net Helper", helper);
       ::chmod(helper.c_str(), name == "writable by others" ? 0757 : name == "writable by the group" ? 0775 : 0755);
-      if (name == "stranger's") ASSERT_TRUE(test_support::GiveToStranger(helper));
+      if (name == "stranger's") {
+        ASSERT_TRUE(test_support::GiveToStranger(helper));
+      }
     }
     const std::string log = temp / "peer.log";
     ::setenv("VANTIKO_PEER_LOG", log.c_str(), 1);

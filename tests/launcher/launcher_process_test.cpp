@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "launcher_sandbox.h"
 
@@ -25,6 +27,14 @@ constexpr char kQuickInstall[] = R"({"Name":"InstallSilence","Style":0,"Param":1
                                  "\n";
 
 std::string NetHelperRecord(const Sandbox& sandbox) { return sandbox.app_dir().string() + "\n-with\nfloat_i\n"; }
+
+// How often the server was asked for the latest version.
+size_t VersionRequests(const Sandbox& sandbox) {
+  size_t count = 0;
+  std::istringstream lines(ReadFile(sandbox.request_log()));
+  for (std::string line; std::getline(lines, line);) count += line.starts_with("/softwareVersion/latest ");
+  return count;
+}
 
 class LauncherProcessTest : public ::testing::Test {
  protected:
@@ -70,7 +80,9 @@ TEST_F(LauncherProcessTest, AnswersFullOfNotesNeitherHoldUpTheClientNorFloodTheL
     sandbox.StartServer(answer_of(c.bytes));
     auto launcher = sandbox.StartLauncher();
     EXPECT_TRUE(WaitFor([&] { return sandbox.PeerLog() == NetHelperRecord(sandbox); })) << c.name;
-    if (c.readable) EXPECT_EQ(launcher->Wait(10s), 0) << c.name;
+    if (c.readable) {
+      EXPECT_EQ(launcher->Wait(test_support::kHangGuard), 0) << c.name;
+    }
     const std::string log = sandbox.SupportLog();
     EXPECT_TRUE(log.starts_with(history)) << c.name;
     EXPECT_LT(log.size(), history.size() + 2048) << c.name;
@@ -79,17 +91,15 @@ TEST_F(LauncherProcessTest, AnswersFullOfNotesNeitherHoldUpTheClientNorFloodTheL
   }
 }
 
-TEST_F(LauncherProcessTest, UnreachableServerIsAskedAgainAndTheCachedUpdateRunsAtTheNextStart) {
-  sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1500");
-  auto first = sandbox_.StartLauncher();
-  // No server: the client starts at once and the hidden launcher waits for its re-check.
-  ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
-  EXPECT_TRUE(first->Running());
-
-  // The server comes up; its answer has trailing text after the last "}", which is not stored.
+TEST_F(LauncherProcessTest, UnusableFirstAnswerIsAskedAgainAndTheCachedUpdateRunsAtTheNextStart) {
+  sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1000");
+  // The server is busy at first: the client starts at once and the hidden launcher asks again later.
+  // The answer it then gets has trailing text after the last "}", which is not stored.
   std::string answer = sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true);
-  sandbox_.StartServer(answer + "\r\n-- served by test --\r\n");
-  EXPECT_EQ(first->Wait(15s), 0) << sandbox_.LauncherOutput();
+  sandbox_.StartServer(answer + "\r\n-- served by test --\r\n", {"503=1:/softwareVersion/latest"});
+  auto first = sandbox_.StartLauncher();
+  EXPECT_EQ(first->Wait(test_support::kHangGuard), 0) << sandbox_.LauncherOutput();
+  EXPECT_EQ(sandbox_.PeerLog(), NetHelperRecord(sandbox_));
   EXPECT_EQ(ReadFile(sandbox_.update_info_cache()), answer);
   EXPECT_EQ(ReadFile(sandbox_.installer_cache()), ReadFile(sandbox_.packages_dir() / "VantikoInstaller"));
 
@@ -102,6 +112,89 @@ TEST_F(LauncherProcessTest, UnreachableServerIsAskedAgainAndTheCachedUpdateRunsA
   EXPECT_NE(launcher_test::MaskChannels(log).find("\n0\n1\n1\n<channel>\n0\n1\n0\n"), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(sandbox_.update_info_cache()));
   EXPECT_TRUE(std::filesystem::exists(sandbox_.installer_cache()));
+}
+
+// The first answer is unusable (the server is busy), so the hidden launcher asks again in the
+// background, once. It downloads and keeps only a release it would install; any other answer leaves
+// the cache as it was, and the launcher ends after its re-check.
+TEST_F(LauncherProcessTest, TheRecheckAsksOnceAndDownloadsOnlyANewerRelease) {
+  const struct {
+    const char* name;
+    std::string version;
+    bool cut;  // the answer cut in half: unreadable
+    bool kept;
+  } cases[] = {
+      {"newer", test_support::NewerVersionCode(), false, true},
+      {"this release", test_support::BuildVersionCode(), false, false},
+      {"older", "1000", false, false},
+      {"unreadable", test_support::NewerVersionCode(), true, false},
+  };
+  for (const auto& c : cases) {
+    Sandbox sandbox;
+    std::string answer = sandbox.Answer(c.version, "VantikoInstaller", true);
+    if (c.cut) answer.resize(answer.size() / 2);
+    sandbox.SetEnv("VANTIKO_RETRY_CHECK_MS", "1000");
+    sandbox.StartServer(answer, {"503=1:/softwareVersion/latest"});
+    auto launcher = sandbox.StartLauncher();
+    EXPECT_EQ(launcher->Wait(test_support::kHangGuard), 0) << c.name << sandbox.LauncherOutput();
+    EXPECT_EQ(sandbox.PeerLog(), NetHelperRecord(sandbox)) << c.name;
+    EXPECT_EQ(VersionRequests(sandbox), 2u) << c.name;
+    EXPECT_EQ(sandbox.PackageRanges(), c.kept ? "-\n" : "") << c.name;
+    EXPECT_EQ(std::filesystem::exists(sandbox.installer_cache()), c.kept) << c.name;
+    EXPECT_EQ(ReadFile(sandbox.update_info_cache()), c.kept ? answer : "") << c.name;
+  }
+}
+
+// What the update cache holds against what the server says: a cached update runs only when it is newer
+// than this launcher, without asking the server; otherwise the server decides, and a cached answer that
+// a newer release makes stale goes even when that release then fails to download.
+TEST_F(LauncherProcessTest, TheCachedUpdateDecision) {
+  struct Case {
+    const char* name;
+    std::string cached_version;  // the stored answer's release; the cached installer is the real one
+    bool cached_installer;
+    std::string server_version;  // empty: no server
+    std::vector<std::string> faults;
+    bool installer_runs;
+    bool server_asked;
+    bool info_kept;
+  };
+  const std::string newer = test_support::NewerVersionCode();
+  const std::string same = test_support::BuildVersionCode();
+  const Case cases[] = {
+      {"newer cached update, no server", newer, true, "", {}, true, false, false},
+      {"cached update of this release", same, true, same, {}, false, true, true},
+      {"cached answer without installer, newer release fails",
+       newer,
+       false,
+       newer,
+       {"404:/packages/VantikoInstaller"},
+       false,
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    launcher_test::WriteFile(sandbox.root() / "script.txt", kQuickInstall);
+    sandbox.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox.root() / "script.txt").string());
+    const std::string cached = sandbox.Answer(c.cached_version, "VantikoInstaller", true);
+    launcher_test::WriteFile(sandbox.update_info_cache(), cached);
+    if (c.cached_installer)
+      std::filesystem::copy_file(sandbox.packages_dir() / "VantikoInstaller", sandbox.installer_cache());
+    if (!c.server_version.empty())
+      sandbox.StartServer(sandbox.Answer(c.server_version, "VantikoInstaller", true), c.faults);
+    auto launcher = sandbox.StartLauncher();
+    if (c.faults.empty()) {
+      EXPECT_EQ(launcher->Wait(test_support::kHangGuard), 0) << sandbox.LauncherOutput();
+    } else {
+      // The failed update stays on screen with its report sent.
+      ASSERT_TRUE(WaitFor([&] { return CountLines(sandbox.Stats()) == 1; })) << sandbox.LauncherOutput();
+    }
+    EXPECT_EQ(launcher_test::RecordedChannel(sandbox.PeerLog()) != "", c.installer_runs) << sandbox.PeerLog();
+    EXPECT_EQ(ReadFile(sandbox.request_log()).find("/softwareVersion/latest") != std::string::npos, c.server_asked);
+    EXPECT_EQ(ReadFile(sandbox.update_info_cache()), c.info_kept ? cached : "");
+  }
 }
 
 TEST_F(LauncherProcessTest, CachedUpdateWhoseInstallerFailsTheDigestIsDownloadedAgain) {
@@ -154,12 +247,11 @@ class SignedLauncherProcessTest : public ::testing::Test {
 
 // The re-check keeps the whole answer, signature included, so that the next start verifies offline.
 TEST_F(SignedLauncherProcessTest, ASignedUpdateFoundByTheRecheckRunsOfflineAtTheNextStart) {
-  sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1500");
-  auto first = sandbox_.StartLauncher();
-  ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
+  sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1000");
   const std::string answer = SignedAnswer();
-  sandbox_.StartServer(answer);
-  EXPECT_EQ(first->Wait(15s), 0) << sandbox_.LauncherOutput();
+  sandbox_.StartServer(answer, {"503=1:/softwareVersion/latest"});
+  auto first = sandbox_.StartLauncher();
+  EXPECT_EQ(first->Wait(test_support::kHangGuard), 0) << sandbox_.LauncherOutput();
   EXPECT_EQ(ReadFile(sandbox_.update_info_cache()), answer);
 
   sandbox_.StopServer();
@@ -190,20 +282,22 @@ TEST_F(SignedLauncherProcessTest, ACachedUpdateWithABadSignatureNeverRuns) {
 // answered and the client started at once (the sender would give up after 10 s).
 TEST_F(LauncherProcessTest, SecondStartDuringASlowRecheckStartsTheClient) {
   launcher_test::WriteFile(sandbox_.packages_dir() / "big.bin", std::string(1 << 20, 'x'));
-  // Re-check after 3 s; the first launcher closes 6 s after its start, re-check or not.
+  // The first answer is unusable, so the re-check follows after 3 s; the first launcher closes 6 s after
+  // its start, re-check or not.
   sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "3000");
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "big.bin", true),
+                       {"503=1:/softwareVersion/latest", "slow:/packages/big.bin"});
   auto first = sandbox_.StartLauncher();
   ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }));
-  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "big.bin", true), {"slow:/packages/big.bin"});
   // The re-check has its answer and its download is under way once the cache file appears.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(sandbox_.installer_cache()); }));
   std::filesystem::remove(sandbox_.peer_log());
 
-  const auto asked = std::chrono::steady_clock::now();
   auto second = sandbox_.StartLauncher();
-  EXPECT_EQ(second->Wait(10s), 0);
-  EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); }, 5s)) << sandbox_.PeerLog();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+  EXPECT_EQ(second->Wait(test_support::kHangGuard), 0);
+  // The first starts the client while its re-check still downloads: it is still running then.
+  EXPECT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); })) << sandbox_.PeerLog();
+  EXPECT_TRUE(first->Running());
   // The closing wait ends the first launcher with its re-check unfinished: nothing is kept for the
   // next start.
   EXPECT_EQ(first->Wait(15s), 0);

@@ -133,7 +133,10 @@ TEST(ReadVersionAnswer, AnAnswerOverOneMebibyteIsUnreadable) {
 TEST(ReleaseNoteSummary, CountsEveryNoteAndQuotesABoundedBeginning) {
   auto notes = [](std::vector<std::string> texts) {
     std::vector<ReleaseNoteEntry> entries;
-    for (std::string& text : texts) entries.push_back(ReleaseNoteEntry{.Content = std::move(text)});
+    for (std::string& text : texts) {
+      entries.emplace_back();
+      entries.back().Content = std::move(text);
+    }
     return entries;
   };
   EXPECT_EQ(net::ReleaseNoteSummary({}), "release notes: 0, 0 bytes: ");

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/require.h"
+#include "support/stranger.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +135,19 @@ TEST_F(DiagnosticsLogTest, AnExistingLogIsContinuedAndNarrowedButNeverFollowedEl
   }
   EXPECT_EQ(ReadFile(target), "keep");
   EXPECT_TRUE(fs::is_empty(temp_ / "folder.log"));
+}
+
+// A log file of another account, even one open to all, is neither written nor narrowed: support would
+// read lines that someone else could have written.
+TEST_F(DiagnosticsLogTest, ALogFileOfAnotherAccountIsLeftAlone) {
+  SKIP_UNLESS(test_support::CanActAsStranger()) << "needs root to give a file away";
+  WriteFile(log_, "theirs\n");
+  ::chmod(log_.c_str(), 0666);
+  ASSERT_TRUE(test_support::GiveToStranger(log_));
+  platform::StartDiagnosticsLog(log_);
+  platform::WriteDiagnosticsLog("ours");
+  EXPECT_EQ(ReadFile(log_), "theirs\n");
+  EXPECT_EQ(fs::status(log_).permissions() & fs::perms::all, static_cast<fs::perms>(0666));
 }
 
 TEST_F(DiagnosticsLogTest, AtItsLimitTheLogMovesToDotOneAndANewOneBegins) {

@@ -22,7 +22,10 @@ TEST(OpenPrivateFileTest, OnlyARegularFileOfTheUserThatOthersCannotWriteIsOpened
   TempFolder temp;
   WriteFile(temp / "own", "x");
   ::chmod((temp / "own").c_str(), 0644);
-  fs::create_symlink(temp / "own", temp / "link");
+  // The link leads to a file that opens by its own name: only the link itself is refused.
+  WriteFile(temp / "target", "x");
+  ::chmod((temp / "target").c_str(), 0600);
+  fs::create_symlink(temp / "target", temp / "link");
   ::mkfifo((temp / "fifo").c_str(), 0600);
   fs::create_directory(temp / "folder");
   struct Case {
@@ -30,17 +33,17 @@ TEST(OpenPrivateFileTest, OnlyARegularFileOfTheUserThatOthersCannotWriteIsOpened
     mode_t mode;  // 0: left as made
     bool opened;
   };
-  const Case cases[] = {{"own", 0, true},   {"own", 0755, true}, {"own", 0620, false}, {"own", 0602, false},
-                        {"link", 0, false}, {"fifo", 0, false},  {"folder", 0, false}, {"missing", 0, false}};
+  const Case cases[] = {{"own", 0, true},     {"own", 0755, true},  {"own", 0620, false},
+                        {"own", 0602, false}, {"target", 0, true},  {"link", 0, false},
+                        {"fifo", 0, false},   {"folder", 0, false}, {"missing", 0, false}};
   for (const Case& c : cases) {
     if (c.mode != 0) ::chmod((temp / c.name).c_str(), c.mode);
     EXPECT_EQ(platform::OpenPrivateFile(temp / c.name).valid(), c.opened) << c.name << " " << std::oct << c.mode;
   }
-  if (::geteuid() == 0) {
-    ::chmod((temp / "own").c_str(), 0600);
-    ASSERT_EQ(::chown((temp / "own").c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(platform::OpenPrivateFile(temp / "own").valid());
-  }
+  SKIP_UNLESS(test_support::CanActAsStranger()) << "needs root to give a file away";
+  ::chmod((temp / "own").c_str(), 0600);
+  ASSERT_TRUE(test_support::GiveToStranger(temp / "own"));
+  EXPECT_FALSE(platform::OpenPrivateFile(temp / "own").valid());
 }
 
 TEST(OpenPrivateFileTest, StillNamesFileTellsWhetherThePathWasSwapped) {
@@ -82,11 +85,10 @@ TEST(CacheDirTest, FolderOthersCanWriteOrALinkIsNotUsed) {
   fs::create_directories(temp / "linked");
   fs::create_directory_symlink(temp / "open", temp / "linked/vantiko");
   EXPECT_EQ(platform::CacheDirFrom((temp / "linked").c_str(), nullptr), std::nullopt);
-  if (::geteuid() == 0) {
-    fs::create_directories(temp / "foreign/vantiko");
-    ASSERT_EQ(::chown((temp / "foreign/vantiko").c_str(), 65534, 65534), 0);
-    EXPECT_EQ(platform::CacheDirFrom((temp / "foreign").c_str(), nullptr), std::nullopt);
-  }
+  SKIP_UNLESS(test_support::CanActAsStranger()) << "needs root to give a folder away";
+  fs::create_directories(temp / "foreign/vantiko");
+  ASSERT_TRUE(test_support::GiveToStranger(temp / "foreign/vantiko"));
+  EXPECT_EQ(platform::CacheDirFrom((temp / "foreign").c_str(), nullptr), std::nullopt);
 }
 
 // A folder counts only when nobody but the user and root can rename it away or replace anything on the

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,8 +59,13 @@ inline pid_t Spawn(const SpawnSetup& setup) {
   envp.push_back(nullptr);
   char* const* child_env = setup.env ? envp.data() : environ;
   const bool search = setup.args.at(0).find('/') == std::string::npos;
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
+  // A test that fails by a crash takes its children with it: a server left behind would keep the
+  // test runner waiting on its output until the time limit. (A child that changes its user, as
+  // setpriv does, loses this and is ended by the test's own clean-up instead.)
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(125);
   if (setup.stdout_fd >= 0) ::dup2(setup.stdout_fd, STDOUT_FILENO);
   if (setup.stderr_fd >= 0) ::dup2(setup.stderr_fd, STDERR_FILENO);
   if (!setup.working_dir.empty() && ::chdir(setup.working_dir.c_str()) != 0) ::_exit(126);
