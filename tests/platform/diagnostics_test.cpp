@@ -150,6 +150,20 @@ TEST_F(DiagnosticsLogTest, ALogFileOfAnotherAccountIsLeftAlone) {
   EXPECT_EQ(fs::status(log_).permissions() & fs::perms::all, static_cast<fs::perms>(0666));
 }
 
+// After another process rotated the log, the next record goes to the file the path names now, not to
+// the one that was renamed away.
+TEST_F(DiagnosticsLogTest, ARecordFollowsTheLogThatAnotherProcessBegan) {
+  platform::StartDiagnosticsLog(log_);
+  platform::WriteDiagnosticsLog("before");
+  fs::rename(log_, log_ + ".1");
+  WriteFile(log_, "");
+  ::chmod(log_.c_str(), 0600);
+  platform::WriteDiagnosticsLog("after");
+  EXPECT_TRUE(ReadFile(log_ + ".1").ends_with(" before\n")) << ReadFile(log_ + ".1");
+  EXPECT_EQ(ReadFile(log_ + ".1").find("after"), std::string::npos);
+  EXPECT_TRUE(ReadFile(log_).ends_with(" after\n")) << ReadFile(log_);
+}
+
 TEST_F(DiagnosticsLogTest, AtItsLimitTheLogMovesToDotOneAndANewOneBegins) {
   constexpr uint64_t kLimit = 1000;
   platform::StartDiagnosticsLog(log_, kLimit);
