@@ -171,6 +171,34 @@ INSTANTIATE_TEST_SUITE_P(
                 {"range 100", "finished"}}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// The quiet period counts from the installer's end, not from its last message: an installer that ends
+// long after its last message, while a process it left behind writes the finished message shortly
+// afterwards, has finished.
+TEST_F(ChannelTest, TheQuietPeriodCountsFromTheInstallersEnd) {
+  constexpr std::chrono::milliseconds kQuiet(1000);
+  const std::string script =
+      "CHANNEL=/dev/shm/$1\n"
+      "say() {\n"
+      "  printf '%s\\0' \"${1#?}\" | dd of=\"$CHANNEL\" bs=1 seek=1 conv=notrunc status=none\n"
+      "  printf '%s' \"${1%\"${1#?}\"}\" | dd of=\"$CHANNEL\" conv=notrunc status=none\n"
+      "}\n"
+      "say '" +
+      std::string(kRange) +
+      "'\n"
+      "parent=$$\n"
+      "( while kill -0 $parent 2>/dev/null; do sleep 0.01; done; sleep 0.2; say '" +
+      kFinished +
+      "' ) &\n"
+      "sleep 1.5\n"
+      "exit 1\n";
+  installer_ = platform::ChildProcess::Spawn("/bin/sh", {"-c", script, "installer", channel_});
+  ASSERT_TRUE(installer_.valid());
+  EXPECT_EQ(
+      WatchInstallerProgress(sink_, memory_, std::chrono::milliseconds(5), InstallerEndWatch{&installer_, kQuiet}),
+      ProgressWatchResult::kWindowGone);
+  EXPECT_EQ(sink_.events, (std::vector<std::string>{"range 100", "finished"}));
+}
+
 TEST_F(ChannelTest, ReadingEndsWhenTheWindowIsGone) {
   struct GoneSink : RecordingSink {
     bool WindowExists() override { return false; }
