@@ -19,7 +19,9 @@
 #include "toolkit/loop/message_loop.h"
 #include "toolkit/resource/resource_package.h"
 #include "toolkit/resource/text_table.h"
+#include "ui/message_box.h"
 #include "ui/skin_package.h"
+#include "ui/window_base.h"
 
 namespace {
 
@@ -53,16 +55,20 @@ class LauncherWindowTest : public ::testing::Test {
   HWND CreateLauncher(std::string_view update_key = "") {
     threads_before_launcher_ = ThreadCount();
     launcher_ = new launcher::CLauncher(update_key);
-    launcher_->Create(0, "launcher", WS_OVERLAPPEDWINDOW, 0);
-    return launcher_->GetHWND();
+    hwnd_ = launcher_->Create(0, "launcher", WS_OVERLAPPEDWINDOW, 0);
+    return hwnd_;
   }
+
+  // The launcher deletes itself with its window: it is only looked at while the window exists, so that
+  // a test whose window closed unexpectedly fails instead of reading freed memory.
+  launcher::CLauncher* Launcher() const { return toolkit::IsWindow(hwnd_) ? launcher_ : nullptr; }
 
   // Creates the launcher, which starts its update, and closes the window at once; the loop runs until
   // the window is gone.
   void CloseTheWindowWhileItUpdates() {
     HWND hwnd = CreateLauncher();
     ASSERT_TRUE(launcher_->IsUpdating());
-    launcher_->DestroyWindow();
+    Launcher()->DestroyWindow();
     toolkit::RunMessageLoop();
     launcher_ = nullptr;
     EXPECT_FALSE(toolkit::IsWindow(hwnd));
@@ -70,7 +76,7 @@ class LauncherWindowTest : public ::testing::Test {
 
   // Dispatches this thread's messages until the condition holds or the window is gone.
   bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    HWND hwnd = launcher_->GetHWND();
+    HWND hwnd = hwnd_;
     toolkit::SetTimer(hwnd, 77, 20);  // wakes the loop to look at the condition
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool met = false;
@@ -82,12 +88,14 @@ class LauncherWindowTest : public ::testing::Test {
     return met;
   }
 
-  std::string Status() { return launcher_->GetPaintManager().FindControl("Lab_Content")->GetText(); }
+  std::string Status() {
+    return Launcher() ? Launcher()->GetPaintManager().FindControl("Lab_Content")->GetText() : "(window gone)";
+  }
 
   // The failure's status text is shown and reported once; nothing else happens: the window stays
   // open, and neither the installer nor the client is started.
   void ExpectFailureShownOnce(const char* status_id, const std::string& encoded_reason) {
-    HWND hwnd = launcher_->GetHWND();
+    HWND hwnd = hwnd_;
     ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText(status_id); })) << Status();
     ASSERT_TRUE(launcher_test::WaitFor([&] { return launcher_test::CountLines(sandbox_.Stats()) == 1; }));
     std::string stats = sandbox_.Stats();
@@ -117,12 +125,13 @@ class LauncherWindowTest : public ::testing::Test {
   }
 
   int Progress() {
-    return static_cast<toolkit::CProgressUI*>(launcher_->GetPaintManager().FindControl("prog_Update"))->GetValue();
+    if (Launcher() == nullptr) return -1;
+    return static_cast<toolkit::CProgressUI*>(Launcher()->GetPaintManager().FindControl("prog_Update"))->GetValue();
   }
 
   void TearDown() override {
-    if (launcher_ != nullptr && toolkit::IsWindow(launcher_->GetHWND())) {
-      launcher_->DestroyWindow();
+    if (Launcher() != nullptr) {
+      Launcher()->DestroyWindow();
       // The window's end posted WM_QUIT; take it so that the next test starts with an empty queue.
       toolkit::RunMessageLoop();
     }
@@ -141,6 +150,7 @@ class LauncherWindowTest : public ::testing::Test {
   test_support::ScopedEnv lc_messages_{"LC_MESSAGES", nullptr};
   Sandbox sandbox_;
   launcher::CLauncher* launcher_ = nullptr;
+  HWND hwnd_ = 0;
   size_t threads_before_launcher_ = 0;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
@@ -190,6 +200,52 @@ TEST_F(LauncherWindowTest, RangeZeroKeepsTheBarButShowsTheStatus) {
   EXPECT_EQ(Status(), "正在释放文件 ...");
   toolkit::SendMessage(hwnd, launcher::WM_INSTALL_WAITING, 0, 0);
   EXPECT_EQ(Status(), "正在安装, 大概需要20秒, 请耐心等待 ...");
+}
+
+// The download's progress reaches the bar as it arrives (400 bytes a second: a quarter a step).
+TEST_F(LauncherWindowTest, TheDownloadsProgressReachesTheBar) {
+  launcher_test::WriteFile(sandbox_.packages_dir() / "slow.bin", std::string(400, 'x'));
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "slow.bin", true),
+                       {"slow:/packages/slow.bin"});
+  CreateLauncher();
+  EXPECT_TRUE(RunUntil([&] { return Progress() >= 50 && Progress() < 100; })) << Progress() << " " << Status();
+}
+
+// An installer's error message shows its code in a box over the window, except the code the
+// installer uses for what needs no telling (5); the window stays either way.
+TEST_F(LauncherWindowTest, InstallerErrorsShowTheirCodeExceptTheIgnoredOne) {
+  sandbox_.StartServer(sandbox_.Answer(test_support::NewerVersionCode(), "missing-package", true, "", "00"));
+  HWND hwnd = CreateLauncher();
+  ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_02"); })) << Status();
+  // Looks for a box while the error's handler runs: a box runs its own loop, which takes this message.
+  struct BoxCatcher : toolkit::IMessageHandler {
+    LRESULT HandleMessage(UINT, WPARAM, LPARAM) override {
+      arrived = true;
+      if (auto* box = dynamic_cast<ui::MessageBoxW*>(toolkit::CWindowWnd::FindWindowOfClass(ui::kWindowClassName))) {
+        text = box->GetPaintManager().FindControl("Lab_Content")->GetText();
+        box->Close(0);
+      }
+      return 0;
+    }
+    bool arrived = false;
+    std::string text;
+  };
+  const std::pair<int, std::string> cases[] = {
+      {5, ""},
+      {7, "安装失败，请重试。错误码：7"},
+      {0, "安装失败，请重试。错误码：0"},
+      {-3, "安装失败，请重试。错误码：-3"},
+  };
+  for (const auto& [code, shown] : cases) {
+    BoxCatcher catcher;
+    HWND catcher_window = toolkit::RegisterWindow(&catcher);
+    toolkit::PostMessage(catcher_window, WM_USER, 0, 0);
+    toolkit::SendMessage(hwnd, launcher::WM_INSTALL_ERROR, static_cast<WPARAM>(code), 0);
+    toolkit::RunNestedLoop([&] { return catcher.arrived; });
+    toolkit::UnregisterWindow(catcher_window);
+    EXPECT_EQ(catcher.text, shown) << code;
+    EXPECT_TRUE(toolkit::IsWindow(hwnd)) << code;
+  }
 }
 
 // The failure report goes to a statistics server that never answers. The window shows the failure
