@@ -27,11 +27,7 @@ namespace {
 
 using launcher_test::Sandbox;
 
-size_t ThreadCount() {
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-  return count;
-}
+using test_support::ThreadCount;
 
 class LauncherWindowTest : public ::testing::Test {
  protected:

@@ -90,6 +90,14 @@ inline bool WaitFor(const std::function<bool()>& condition,
   return true;
 }
 
+// The threads of this process now. A sanitizer starts a helper thread of its own with the process's
+// first other thread: start one first (std::thread([] {}).join()) before taking a count to compare.
+inline size_t ThreadCount() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
 // Sets (or, with no value, removes) an environment variable for the scope, restoring it afterwards.
 class ScopedEnv {
  public:
