@@ -8,6 +8,7 @@
 #include <charconv>
 #include <thread>
 
+#include "net/digest_follower.h"
 #include "platform/diagnostics.h"
 #include "platform/eintr.h"
 #include "platform/private_file.h"
@@ -49,20 +50,20 @@ bool IsTransient(TransferResult result, long status) {
   }
 }
 
-// Writes the answers of every try into the one file, hashing what it writes.
+// Writes the answers of every try into the one file, which the digest follower hashes behind it.
 class FileSink : public Utils::IFetchSink {
  public:
-  FileSink(int fd, IDownloadListener* listener, DigestSet digests) : fd_(fd), listener_(listener), digests_(digests) {}
+  FileSink(int fd, IDownloadListener* listener, const DownloadPolicy& policy)
+      : fd_(fd), listener_(listener), follower_(fd, policy.digests, policy.max_hash_lag) {}
 
-  // Hashes the partial file already there, which the next answer is to continue. False when it cannot
-  // be read: the file then starts over.
+  // Continues the partial file already there when it is shorter than the whole file announced for it:
+  // it is then hashed from its start while the rest arrives. False otherwise (also when nothing was
+  // announced, since a later answer could then name any size): the file starts over.
   bool AdoptPartial(const PartialOrigin& origin) {
     struct stat st;
-    if (::fstat(fd_, &st) != 0 || !FeedFile(fd_, static_cast<uint64_t>(st.st_size), digests_)) {
-      digests_.Restart();
-      return false;
-    }
+    if (origin.size <= 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0 || st.st_size >= origin.size) return false;
     size_ = static_cast<uint64_t>(st.st_size);
+    follower_.Adopt(size_);
     origin_ = origin;
     return true;
   }
@@ -81,11 +82,11 @@ class FileSink : public Utils::IFetchSink {
       return false;
     }
     // The whole file, from its first byte.
+    follower_.Restart();
     if (::ftruncate(fd_, 0) != 0) {
       write_error_ = errno;
       return false;
     }
-    digests_.Restart();
     size_ = 0;
     base_ = 0;
     origin_ = PartialOrigin{head.content_length, head.validator};
@@ -95,6 +96,11 @@ class FileSink : public Utils::IFetchSink {
 
   bool OnBody(std::string_view bytes) override {
     received_ += bytes.size();
+    // Never past the size of the whole file: what runs on is not its bytes.
+    if (origin_.size >= 0 && size_ + bytes.size() > static_cast<uint64_t>(origin_.size)) {
+      unusable_ = true;
+      return false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size_ + done));
@@ -105,8 +111,8 @@ class FileSink : public Utils::IFetchSink {
       }
       done += static_cast<size_t>(n);
     }
-    digests_.Update(bytes);
     size_ += bytes.size();
+    follower_.Written(size_);
     return true;
   }
 
@@ -117,19 +123,23 @@ class FileSink : public Utils::IFetchSink {
   }
 
   uint64_t size() const { return size_; }
+  // Whether the next answer may continue the file: only up to a known size of the whole.
+  bool Continuable() const { return size_ > 0 && origin_.size >= 0 && size_ < static_cast<uint64_t>(origin_.size); }
   const PartialOrigin& origin() const { return origin_; }
   bool start_over() const { return start_over_; }
   bool unusable() const { return unusable_; }
   int write_error() const { return write_error_; }
   uint64_t received() const { return received_; }
-  Digests Finish() { return digests_.Finish(); }
+  // The digests of the whole file, once the thread has hashed it; the thread ends either way.
+  Digests Finish() { return follower_.Finish(); }
+  void StopHashing() { follower_.Stop(); }
 
  private:
   // A 206 appends only when it starts exactly at the file's end and belongs to the same whole file.
   bool Append(const Utils::ResponseHead& head) {
     uint64_t first = 0, last = 0, size = 0;
-    const bool same = ParseContentRange(head.content_range, first, last, size) && first == size_ &&
-                      (origin_.size < 0 || static_cast<uint64_t>(origin_.size) == size) &&
+    const bool same = ParseContentRange(head.content_range, first, last, size) && first == size_ && origin_.size >= 0 &&
+                      static_cast<uint64_t>(origin_.size) == size &&
                       (origin_.validator.empty() || head.validator.empty() || head.validator == origin_.validator);
     if (!same) {
       start_over_ = true;
@@ -142,9 +152,9 @@ class FileSink : public Utils::IFetchSink {
 
   int fd_;
   IDownloadListener* listener_;
-  StreamingDigests digests_;
+  DigestFollower follower_;
   PartialOrigin origin_;
-  uint64_t size_ = 0;  // bytes in the file, every one of them hashed
+  uint64_t size_ = 0;  // bytes in the file
   uint64_t asked_from_ = 0;
   uint64_t base_ = 0;  // where the current answer's bytes go
   bool start_over_ = false;
@@ -178,15 +188,22 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
   int fd = resume != nullptr ? OpenPartial(path) : -1;
   if (fd < 0) fd = CreateFresh(path);
   if (fd < 0) return result;
-  FileSink sink(fd, listener, policy.digests);
-  bool use_range = resume != nullptr && sink.AdoptPartial(*resume) && sink.size() > 0;
+  FileSink sink(fd, listener, policy);
+  bool use_range = resume != nullptr && sink.AdoptPartial(*resume);
 
   auto finish = [&](DownloadOutcome outcome) {
+    // The hashing thread reads the file: it ends before the descriptor does.
+    if (outcome == DownloadOutcome::kComplete)
+      result.digests = sink.Finish();
+    else
+      sink.StopHashing();
     // Closed here, so that whoever reads the file next sees all of it; a failing close (a late write
     // error) is a failed write.
     if (::close(fd) != 0 && outcome == DownloadOutcome::kComplete) outcome = DownloadOutcome::kWriteFailed;
-    if (outcome == DownloadOutcome::kWriteFailed) ::unlink(path.c_str());
-    if (outcome == DownloadOutcome::kComplete) result.digests = sink.Finish();
+    if (outcome == DownloadOutcome::kWriteFailed) {
+      ::unlink(path.c_str());
+      result.digests = Digests{};
+    }
     result.outcome = outcome;
     result.bytes_received = sink.received();
     return result;
@@ -222,7 +239,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
                                   std::to_string(transfer.CurlCode()) + ", HTTP " + std::to_string(result.status) +
                                   "); trying again in " + std::to_string(pause.count()) + " ms\n");
     std::this_thread::sleep_for(pause);
-    use_range = sink.size() > 0;
+    use_range = sink.Continuable();
   }
 }
 

@@ -2,10 +2,12 @@
 // Fetching a package into a file over a poor network. A transfer that breaks off (refused, reset, timed
 // out, a 5xx answer, too slow for too long) is tried again after each of the policy's pauses; every try
 // after the first continues the file with a Range request, and so does the first when the caller says
-// that the file already there is a partial of the same release. A 206 answer whose Content-Range starts
-// at the file's end (and names the size announced before) appends; a 200 starts the file over; a 416 or
-// any other 206 starts over with a plain request. The digests are computed while the bytes arrive (a
-// continued file is read once from its start first), so the file is never read again to check it.
+// that the file already there is a partial of the same release. A file is continued only when the size
+// of the whole was announced (a later answer could otherwise name any size) and never grows past it. A
+// 206 answer whose Content-Range starts at the file's end and names the size announced before appends;
+// a 200 starts the file over; a 416 or any other 206 starts over with a plain request. The digests are computed beside
+// the transfer, on a thread that reads back what was just written (a continued file from its start, while the rest
+// arrives), so the digests are ready with the last byte and the file is never read again to check it.
 //
 // Final at once: a 4xx answer, an address that is refused (scheme, redirection, TLS), and a write that
 // fails (a full disk): the partial file is then removed.
@@ -34,8 +36,12 @@ struct DownloadPolicy {
   // One further try after each pause.
   std::vector<std::chrono::milliseconds> retry_pauses{std::chrono::seconds(1), std::chrono::seconds(2),
                                                       std::chrono::seconds(4)};
-  // The digests computed while the bytes arrive.
+  // The digests computed while the bytes arrive, on a thread of their own (net/digest_follower.h).
   DigestSet digests = DigestSet::kMd5;
+  // How far the hash may fall behind the bytes written before the transfer waits for it. The bytes
+  // behind it are in the page cache, not in this process: a hash slower than the wire for a while
+  // costs the transfer nothing, and the digests are ready a fraction of a second after the last byte.
+  uint64_t max_hash_lag = 256 << 20;
 };
 
 // Receives a download's progress (CLibcurlCallback::OnProgress with the user value 0, for the whole file:

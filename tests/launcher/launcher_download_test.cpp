@@ -48,14 +48,16 @@ class LauncherDownloadTest : public ::testing::Test {
       if (line.starts_with("----P ")) values.push_back(std::stoi(line.substr(6)));
     return values;
   }
-  void PlantPartial(size_t bytes, const std::string& hash) {
+  // The first `bytes` of the package and a record of the release `hash` whose whole size is recorded_size
+  // (-1: never announced).
+  void PlantPartial(size_t bytes, const std::string& hash, int64_t recorded_size) {
     // Removed first: the installer of an earlier case may still be running from it, and a running
     // program's file cannot be opened for writing.
     std::filesystem::remove(sandbox_.installer_cache());
     launcher_test::WriteFile(sandbox_.installer_cache(), package_.substr(0, bytes));
     ::chmod(sandbox_.installer_cache().c_str(), 0600);
     launcher_test::WriteFile(sandbox_.partial_record(), "url=" + sandbox_.package_url(kPackage) + "\nhash=" + hash +
-                                                            "\nsize=" + std::to_string(package_.size()) +
+                                                            "\nsize=" + std::to_string(recorded_size) +
                                                             "\nvalidator=\n");
   }
 
@@ -83,25 +85,30 @@ TEST_F(LauncherDownloadTest, TwoUnavailableAnswersAreOutlastedWithoutAFailure) {
   EXPECT_EQ(sandbox_.PackageRanges(), "-\n-\n-\n");
 }
 
+// A partial file whose whole size was never announced is not continued either: an answer could then
+// name any size (here a 206 of a 1 TiB file, whose body runs on past the package's end).
 TEST_F(LauncherDownloadTest, APartialFileIsContinuedOnlyWhenItIsOfThisReleaseAndTheServerAgrees) {
   struct Case {
     const char* name;
     const char* fault;
     std::string hash;
     std::string ranges;
+    int64_t recorded_size;
   };
   const size_t kept = package_.size() * 9 / 10;
   const std::string hash = Sandbox::Md5Of(sandbox_.packages_dir() / kPackage);
   const std::string from = "bytes=" + std::to_string(kept) + "-\n";
+  const auto size = static_cast<int64_t>(package_.size());
   const Case cases[] = {
-      {"same release", "", hash, from},
-      {"server ignores Range", "ignore-range", hash, from},
-      {"416", "416", hash, from + "-\n"},
-      {"another release", "", "0123456789abcdef0123456789abcdef", "-\n"},
+      {"same release", "", hash, from, size},
+      {"server ignores Range", "ignore-range", hash, from, size},
+      {"416", "416", hash, from + "-\n", size},
+      {"another release", "", "0123456789abcdef0123456789abcdef", "-\n", size},
+      {"size never announced", "huge-range", hash, "-\n", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PlantPartial(kept, c.hash);
+    PlantPartial(kept, c.hash, c.recorded_size);
     std::filesystem::remove(sandbox_.request_log());
     std::filesystem::remove(sandbox_.peer_log());
     sandbox_.StartServer(answer_,

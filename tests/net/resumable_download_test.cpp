@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <random>
+#include <thread>
 
 #include "net/file_digest.h"
 #include "support/update_server_process.h"
@@ -38,6 +39,8 @@ class Listener : public net::IDownloadListener {
 class ResumableDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::thread([] {}).join();  // a sanitizer's own helper thread, started before any count
+    threads_before_ = test_support::ThreadCount();
     std::mt19937 random(11);
     package_.resize(kPackageSize);
     for (char& c : package_) c = static_cast<char>(random());
@@ -63,6 +66,18 @@ class ResumableDownloadTest : public ::testing::Test {
     for (std::string line; std::getline(lines, line);) ranges.push_back(line.substr(line.find(' ') + 1));
     return ranges;
   }
+  // The download's digest thread has ended with it, and complete digests are those of the file's bytes,
+  // computed afterwards.
+  void ExpectTheDigestsOfTheFile(const net::DownloadResult& result, const std::string& name = "") {
+    EXPECT_EQ(test_support::ThreadCount(), threads_before_) << name;
+    if (result.outcome != DownloadOutcome::kComplete) return;
+    const int fd = ::open(Target().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << name;
+    const net::Digests file = net::DigestFile(fd, policy_.digests);
+    ::close(fd);
+    EXPECT_EQ(result.digests.md5, file.md5) << name;
+    EXPECT_EQ(result.digests.sha512, file.sha512) << name;
+  }
   // The origin a complete first download announces, for continuing a partial of the same release.
   net::PartialOrigin OriginOfThePackage() {
     auto server = Serve();
@@ -79,6 +94,7 @@ class ResumableDownloadTest : public ::testing::Test {
   std::string md5_;
   net::DownloadPolicy policy_;
   Listener listener_;
+  size_t threads_before_ = 0;
 };
 
 TEST_F(ResumableDownloadTest, AWholeAnswerGivesTheFileAndItsDigestInOnePass) {
@@ -90,6 +106,7 @@ TEST_F(ResumableDownloadTest, AWholeAnswerGivesTheFileAndItsDigestInOnePass) {
     EXPECT_TRUE(ReadFile(Target()) == package_) << fault;
     EXPECT_EQ(result.tries, 1) << fault;
     EXPECT_EQ(result.bytes_received, kPackageSize) << fault;
+    ExpectTheDigestsOfTheFile(result, fault);
   }
 }
 
@@ -97,7 +114,10 @@ TEST_F(ResumableDownloadTest, AWholeAnswerGivesTheFileAndItsDigestInOnePass) {
 // the bar of whole-file progress never goes back.
 TEST_F(ResumableDownloadTest, DroppedConnectionsAreContinuedFromTheRightByte) {
   auto server = Serve({"drop=100000"});
+  policy_.digests = net::DigestSet::kMd5AndSha512;
+  policy_.max_hash_lag = 16 * 1024;  // the transfer waits for the hash, across the tries too
   const net::DownloadResult result = Download(*server);
+  ExpectTheDigestsOfTheFile(result);
   EXPECT_EQ(result.outcome, DownloadOutcome::kComplete);
   EXPECT_EQ(result.tries, 3);
   EXPECT_EQ(result.digests.md5, md5_);
@@ -128,6 +148,7 @@ TEST_F(ResumableDownloadTest, TransientFailuresAreTriedThreeTimesMoreAndFinalOne
     if (c.outcome == DownloadOutcome::kComplete) {
       EXPECT_EQ(result.digests.md5, md5_) << c.fault;
     }
+    ExpectTheDigestsOfTheFile(result, c.fault);
     std::filesystem::remove(Log());
   }
 }
@@ -166,6 +187,7 @@ TEST_F(ResumableDownloadTest, APartialFileIsContinuedOnlyByAnAnswerThatFitsIt) {
     EXPECT_TRUE(ReadFile(Target()) == package_) << c.name;
     EXPECT_EQ(Ranges(), c.ranges) << c.name;
     EXPECT_LE(result.bytes_received, c.received) << c.name;
+    ExpectTheDigestsOfTheFile(result, c.name);
     std::filesystem::remove(Log());
   }
 }
@@ -196,8 +218,8 @@ TEST_F(ResumableDownloadTest, ATargetThatCannotBeCreatedFailsBeforeAnyTraffic) {
   EXPECT_EQ(result.tries, 0);
 }
 
-// A full disk, shown with a file-size limit in a child process: the download fails at once (no retry)
-// and leaves no partial file behind.
+// A full disk, shown with a file-size limit in a child process: the download fails at once (no retry),
+// its digest thread ends with it, and it leaves no partial file behind.
 TEST_F(ResumableDownloadTest, AFileThatCannotBeWrittenEndsTheDownloadAndIsRemoved) {
   auto server = Serve();
   const std::string url = server->base_url() + "/packages/pkg.bin";
@@ -207,12 +229,50 @@ TEST_F(ResumableDownloadTest, AFileThatCannotBeWrittenEndsTheDownloadAndIsRemove
     const rlimit limit{100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const net::DownloadResult result = net::DownloadPackage(url, Target(), nullptr, policy_, nullptr);
-    ::_exit(result.outcome == DownloadOutcome::kWriteFailed && result.tries == 1 ? 0 : 1);
+    const bool thread_ended = test_support::ThreadCount() == 1;
+    ::_exit(result.outcome == DownloadOutcome::kWriteFailed && result.tries == 1 && thread_ended ? 0 : 1);
   }
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(std::filesystem::exists(Target()));
+}
+
+// A file is continued only up to a whole size that was announced: after an answer without a length a
+// 206 could name any size (here 1 TiB, its body running on past the package's end), so the file starts
+// over instead, and a 206 body that runs past the announced size is refused, never written.
+TEST_F(ResumableDownloadTest, AFileNeverGrowsPastTheSizeAnnouncedForIt) {
+  const net::PartialOrigin origin = OriginOfThePackage();
+  const net::PartialOrigin never_announced{-1, ""};
+  struct Case {
+    const char* name;
+    const char* fault;
+    const net::PartialOrigin* resume;  // with the first 120000 bytes of the package kept
+    DownloadOutcome outcome;
+    std::vector<std::string> ranges;
+  };
+  const Case cases[] = {
+      {"first answer cut, without a length", "huge-range=1", nullptr, DownloadOutcome::kComplete, {"-", "-"}},
+      {"record without a size", "huge-range", &never_announced, DownloadOutcome::kComplete, {"-"}},
+      {"206 naming another size", "huge-range", &origin, DownloadOutcome::kComplete, {"bytes=120000-", "-"}},
+      {"206 body past the end", "long-range", &origin, DownloadOutcome::kRejected, {"bytes=120000-"}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Target());
+    if (c.resume != nullptr) {
+      test_support::WriteFile(Target(), package_.substr(0, 120000));
+      ::chmod(Target().c_str(), 0600);
+    }
+    auto server = Serve({std::string(c.fault) + ":/packages/pkg.bin"});
+    const net::DownloadResult result = Download(*server, c.resume);
+    EXPECT_EQ(result.outcome, c.outcome) << c.name;
+    EXPECT_EQ(Ranges(), c.ranges) << c.name;
+    const std::string file = ReadFile(Target());
+    EXPECT_LE(file.size(), kPackageSize) << c.name;
+    EXPECT_TRUE(package_.starts_with(file)) << c.name;
+    ExpectTheDigestsOfTheFile(result, c.name);
+    std::filesystem::remove(Log());
+  }
 }
 
 TEST(ContentRange, OnlyACompleteByteRangeIsRead) {

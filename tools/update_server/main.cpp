@@ -186,17 +186,39 @@ bool ParseRange(const std::string& header, size_t size, size_t& first, size_t& l
   return error2 == std::errc() && stop == end && first <= last;
 }
 
-// No Content-Length: the end of the body is the end of the connection.
-void StreamWithoutLength(httplib::Response& res, const Body& body) {
+// No Content-Length. The body holds `length` bytes: the file's from `first` on, then zeros past its end.
+// Without chunks the end of the body is the end of the connection; in chunks it may be cut (no last
+// chunk) after drop_at bytes, which the client sees as broken off.
+void StreamWithoutLength(httplib::Response& res, const Body& body, size_t first, size_t length, bool chunked,
+                         size_t drop_at = SIZE_MAX) {
   auto buffer = std::make_shared<std::vector<char>>(kChunkBytes);
-  res.set_content_provider(body.content_type, [body, buffer](size_t offset, httplib::DataSink& sink) {
-    const size_t n = body.Read(offset, buffer->data(), buffer->size());
-    if (n == 0) {
+  auto provider = [body, buffer, first, length, drop_at](size_t offset, httplib::DataSink& sink) {
+    if (offset >= length) {
       sink.done();
       return true;
     }
+    if (offset >= drop_at) return false;
+    const size_t want = std::min({buffer->size(), length - offset, drop_at - offset});
+    size_t n = body.Read(first + offset, buffer->data(), want);
+    if (n == 0 && first + offset < body.size) return false;
+    if (n == 0) std::fill_n(buffer->data(), n = want, '\0');
     return WriteCounted(sink, buffer->data(), n);
-  });
+  };
+  if (chunked)
+    res.set_chunked_content_provider(body.content_type, provider);
+  else
+    res.set_content_provider(body.content_type, provider);
+}
+
+// A 206 for the bytes from the asked one on, of a file it says holds `claimed` bytes: the body has no
+// length and runs on past the package's end.
+void AnswerRunawayRange(const std::string& range, httplib::Response& res, const Body& body, size_t claimed) {
+  size_t first = 0, last = 0;
+  if (!ParseRange(range, claimed, first, last) || first >= claimed) first = 0;
+  res.status = 206;
+  res.set_header("Content-Range",
+                 "bytes " + std::to_string(first) + "-" + std::to_string(claimed - 1) + "/" + std::to_string(claimed));
+  StreamWithoutLength(res, body, first, body.size, true);
 }
 
 bool AppendLine(const std::string& file, const std::string& line) {
@@ -272,7 +294,15 @@ void HandleGet(Server& server, const httplib::Request& req, httplib::Response& r
   const std::optional<Body> body = FindBody(options, req.path);
   if (!body) return AnswerNotFound(res);
   const FaultMode mode = fault != nullptr ? fault->mode : FaultMode::kRedirect;
-  if (mode == FaultMode::kNoLength) return StreamWithoutLength(res, *body);
+  if (mode == FaultMode::kNoLength) return StreamWithoutLength(res, *body, 0, body->size, false);
+  const std::string range = req.get_header_value("Range");
+  if (mode == FaultMode::kHugeRange) {
+    if (!range.empty()) return AnswerRunawayRange(range, res, *body, size_t{1} << 40);
+    const bool cut = fault->count > 0 && server.served[index]++ < fault->count;
+    return StreamWithoutLength(res, *body, 0, body->size, true, cut ? body->size / 2 : SIZE_MAX);
+  }
+  if (mode == FaultMode::kLongRange && !range.empty() && body->size > 0)
+    return AnswerRunawayRange(range, res, *body, body->size);
   if (!body->etag.empty()) res.set_header("ETag", body->etag);
   size_t drop_at = SIZE_MAX;
   if (mode == FaultMode::kDrop) drop_at = fault->count >= 0 ? static_cast<size_t>(fault->count) : body->size / 2;

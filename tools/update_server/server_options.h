@@ -19,6 +19,8 @@ enum class FaultMode {
   kWrongRange,           // Range requests answered 206 from byte 0
   kRedirects,            // a chain of `count` redirections before the answer
   kDowngrade,            // a redirection to the same path over http (with --tls)
+  kHugeRange,            // no length; Range requests answered 206 naming a 1 TiB file (see kServerUsage)
+  kLongRange,            // Range requests answered 206 with a body that runs past the file's end
 };
 
 struct Fault {
