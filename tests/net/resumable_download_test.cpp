@@ -228,8 +228,10 @@ TEST_F(ResumableDownloadTest, AFileThatCannotBeWrittenEndsTheDownloadAndIsRemove
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::thread([] {}).join();  // a sanitizer's own helper thread, started before the count
+    const size_t threads_before = test_support::ThreadCount();
     const net::DownloadResult result = net::DownloadPackage(url, Target(), nullptr, policy_, nullptr);
-    const bool thread_ended = test_support::ThreadCount() == 1;
+    const bool thread_ended = test_support::ThreadCount() == threads_before;
     ::_exit(result.outcome == DownloadOutcome::kWriteFailed && result.tries == 1 && thread_ended ? 0 : 1);
   }
   int status = -1;
