@@ -1,6 +1,7 @@
 // The launcher on a real X server (a private Xvfb), answered with xdotool as a user would:
 // the update question appears over the hidden launcher; Return takes the update, the second button
-// declines it; the update window's close button ends the launcher even while it downloads.
+// declines it; the update window's close button ends the launcher even while it downloads, and the next
+// start continues that download.
 
 #include <gtest/gtest.h>
 
@@ -47,17 +48,24 @@ std::string FindWindowByTitle(const std::string& title) {
       Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}));
 }
 
+// The next start continues the file the closed window left, hashing it from its first byte while the
+// rest arrives: the installer starts from the package's bytes.
 TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLauncher) {
   Sandbox sandbox;
   // An X server of the test's own: xdotool's clicks and window scans meet only this test's windows.
   SKIP_UNLESS(test_support::UsePrivateXServerAndXdotool()) << "needs Xvfb and xdotool";
   sandbox.SetEnv("DISPLAY", std::getenv("DISPLAY"));
   // The package trickles in, so the download is still running when the window is closed.
-  sandbox.StartServer(sandbox.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "新版本"),
-                      {"slow:/packages/VantikoInstaller"});
+  const std::string answer = sandbox.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "新版本");
+  sandbox.StartServer(answer, {"slow:/packages/VantikoInstaller"});
   auto launcher = sandbox.StartLauncher();
   const std::string window = FindWindowByTitle("更新");
   ASSERT_FALSE(window.empty()) << sandbox.LauncherOutput();
+  ASSERT_TRUE(WaitFor([&] {
+    std::error_code missing;
+    return std::filesystem::file_size(sandbox.installer_cache(), missing) >= 200 && !missing &&
+           std::filesystem::exists(sandbox.partial_record());
+  })) << sandbox.LauncherOutput();
   const std::optional<POINT> close = CentreInLayout("WndLauncher.xml", "btnSysClose");
   ASSERT_TRUE(close);
   Capture({"xdotool", "mousemove", "--window", window, "--sync", std::to_string(close->x), std::to_string(close->y),
@@ -65,6 +73,21 @@ TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLaunch
   EXPECT_EQ(launcher->Wait(10s), 0) << sandbox.LauncherOutput();
   // Neither the client nor the installer was started.
   EXPECT_TRUE(sandbox.PeerLog().empty()) << sandbox.PeerLog();
+
+  const std::string kept = launcher_test::ReadFile(sandbox.installer_cache());
+  const std::string package = launcher_test::ReadFile(sandbox.packages_dir() / "VantikoInstaller");
+  ASSERT_TRUE(package.starts_with(kept));
+  launcher_test::WriteFile(sandbox.root() / "script.txt", R"({"Name":"InstallSilence","Style":3,"Param":0})"
+                                                          "\n");
+  sandbox.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox.root() / "script.txt").string());
+  std::filesystem::remove(sandbox.request_log());
+  sandbox.StartServer(answer);
+  auto next = sandbox.StartLauncher();
+  EXPECT_EQ(next->Wait(30s), 0) << sandbox.LauncherOutput();
+  EXPECT_EQ(sandbox.PackageRanges(), "bytes=" + std::to_string(kept.size()) + "-\n");
+  EXPECT_TRUE(launcher_test::ReadFile(sandbox.installer_cache()) == package);
+  EXPECT_NE(launcher_test::RecordedChannel(sandbox.PeerLog()), "") << sandbox.PeerLog();
+  EXPECT_EQ(sandbox.Stats(), "") << "no failure was reported";
 }
 
 class LauncherX11Test : public ::testing::Test {
