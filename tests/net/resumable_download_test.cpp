@@ -129,6 +129,18 @@ TEST_F(ResumableDownloadTest, DroppedConnectionsAreContinuedFromTheRightByte) {
   EXPECT_EQ(listener_.totals.back(), static_cast<double>(kPackageSize));
 }
 
+// A transfer that stalls (too few bytes a second for the low-speed time) is given up and continued.
+TEST_F(ResumableDownloadTest, AStalledTransferIsContinuedFromWhereItStopped) {
+  auto server = Serve({"stall-after=2000"});
+  policy_.transfer.limits.low_speed_time = 1s;
+  const net::DownloadResult result = Download(*server);
+  ExpectTheDigestsOfTheFile(result);
+  EXPECT_EQ(result.outcome, DownloadOutcome::kComplete);
+  EXPECT_EQ(result.tries, 2);
+  EXPECT_TRUE(ReadFile(Target()) == package_);
+  EXPECT_EQ(Ranges(), (std::vector<std::string>{"-", "bytes=2000-"}));
+}
+
 TEST_F(ResumableDownloadTest, TransientFailuresAreTriedThreeTimesMoreAndFinalOnesOnce) {
   struct Case {
     const char* fault;
@@ -167,7 +179,10 @@ TEST_F(ResumableDownloadTest, APartialFileIsContinuedOnlyByAnAnswerThatFitsIt) {
     const net::PartialOrigin* resume;
     std::vector<std::string> ranges;
     uint64_t received;
+    bool of_another_release = false;  // the partial file's bytes are not the package's
   };
+  std::string another_release = package_.substr(0, 120000);
+  for (char& c : another_release) c = static_cast<char>(~c);
   const Case cases[] = {
       {"same release", "", &origin, {"bytes=120000-"}, kPackageSize - 120000},
       {"no resume asked", "", nullptr, {"-"}, kPackageSize},
@@ -176,9 +191,16 @@ TEST_F(ResumableDownloadTest, APartialFileIsContinuedOnlyByAnAnswerThatFitsIt) {
       {"206 from another byte", "wrong-range", &origin, {"bytes=120000-", "-"}, kPackageSize},
       {"another size", "", &other_size, {"bytes=120000-", "-"}, kPackageSize - 120000 + kPackageSize},
       {"another validator", "", &other_validator, {"bytes=120000-"}, kPackageSize},
+      // Only the client can tell: the server answers the range of its changed file all the same.
+      {"another validator, If-Range ignored",
+       "ignore-if-range",
+       &other_validator,
+       {"bytes=120000-", "-"},
+       kPackageSize - 120000 + kPackageSize,
+       true},
   };
   for (const Case& c : cases) {
-    test_support::WriteFile(Target(), package_.substr(0, 120000));
+    test_support::WriteFile(Target(), c.of_another_release ? another_release : package_.substr(0, 120000));
     ::chmod(Target().c_str(), 0600);
     auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{});
     const net::DownloadResult result = Download(*server, c.resume);

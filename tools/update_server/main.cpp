@@ -156,20 +156,23 @@ void AnswerNotFound(httplib::Response& res) {
 }
 
 // Streams `length` bytes of body from `first` on; a drop limit below the length ends the connection
-// after that many bytes.
-void Stream(httplib::Response& res, const Body& body, size_t first, size_t length, size_t drop_at, bool slow) {
+// after that many bytes, a stall limit stops sending there without ending it.
+void Stream(httplib::Response& res, const Body& body, size_t first, size_t length, size_t drop_at, bool slow,
+            size_t stall_at = SIZE_MAX) {
   auto buffer = std::make_shared<std::vector<char>>(kChunkBytes);
-  res.set_content_provider(length, body.content_type,
-                           [body, buffer, first, drop_at, slow](size_t offset, size_t length, httplib::DataSink& sink) {
-                             if (offset >= drop_at) return false;
-                             length = std::min({length, buffer->size(), drop_at - offset});
-                             if (slow) {
-                               std::this_thread::sleep_for(kSlowPause);
-                               length = std::min(length, kSlowBytes);
-                             }
-                             const size_t n = body.Read(first + offset, buffer->data(), length);
-                             return n > 0 && WriteCounted(sink, buffer->data(), n);
-                           });
+  res.set_content_provider(
+      length, body.content_type,
+      [body, buffer, first, drop_at, slow, stall_at](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (offset >= drop_at) return false;
+        if (offset >= stall_at) StallForever();
+        length = std::min({length, buffer->size(), drop_at - offset, stall_at - offset});
+        if (slow) {
+          std::this_thread::sleep_for(kSlowPause);
+          length = std::min(length, kSlowBytes);
+        }
+        const size_t n = body.Read(first + offset, buffer->data(), length);
+        return n > 0 && WriteCounted(sink, buffer->data(), n);
+      });
 }
 
 // The first byte asked for by "Range: bytes=A-[B]" (one range only), and the last (size - 1 when open).
@@ -245,7 +248,7 @@ bool AnswerRange(const httplib::Request& req, httplib::Response& res, const Body
   const FaultMode mode = fault != nullptr ? fault->mode : FaultMode::kRedirect;
   if (mode == FaultMode::kIgnoreRange) return false;
   const std::string if_range = req.get_header_value("If-Range");
-  if (!if_range.empty() && if_range != body.etag) return false;
+  if (!if_range.empty() && if_range != body.etag && mode != FaultMode::kIgnoreIfRange) return false;
   size_t first = 0, last = 0;
   if (!ParseRange(range, body.size, first, last)) return false;
   if (mode == FaultMode::kRangeNotSatisfiable || first >= body.size) {
@@ -307,7 +310,9 @@ void HandleGet(Server& server, const httplib::Request& req, httplib::Response& r
   size_t drop_at = SIZE_MAX;
   if (mode == FaultMode::kDrop) drop_at = fault->count >= 0 ? static_cast<size_t>(fault->count) : body->size / 2;
   if (AnswerRange(req, res, *body, fault, drop_at)) return;
-  Stream(res, *body, 0, body->size, drop_at, mode == FaultMode::kSlow);
+  const bool stall = mode == FaultMode::kStallAfter && server.served[index]++ == 0;
+  Stream(res, *body, 0, body->size, drop_at, mode == FaultMode::kSlow,
+         stall ? static_cast<size_t>(std::max(fault->count, 0L)) : SIZE_MAX);
 }
 
 void HandleStatistics(const ServerOptions& options, const httplib::Request& req, httplib::Response& res) {

@@ -16,7 +16,8 @@ const char kServerUsage[] =
     "  --log FILE appends \"<path> <Range or ->\" for every GET.\n"
     "  --tls CERT serves https with a key and certificate (127.0.0.1) made at start; CERT receives it.\n"
     "  MODE: refuse stall 404 drop[=N] nolength redirect slow 503[=N] ignore-range 416 wrong-range\n"
-    "        redirects=N downgrade huge-range[=N] long-range; PATH limits it to one request path.\n"
+    "        redirects=N downgrade huge-range[=N] long-range ignore-if-range stall-after=N; PATH limits it to\n"
+    "        one request path.\n"
     "  huge-range[=N]: answers in chunks, without a length; the first N plain requests are cut at half\n"
     "        the package; a Range request gets a 206 naming a total of 1 TiB, whose body runs on past the\n"
     "        package's end (its bytes, then zeros, as many as the package holds).\n";
@@ -40,6 +41,8 @@ std::optional<FaultMode> ParseMode(const std::string& name) {
       {"downgrade", FaultMode::kDowngrade},
       {"huge-range", FaultMode::kHugeRange},
       {"long-range", FaultMode::kLongRange},
+      {"ignore-if-range", FaultMode::kIgnoreIfRange},
+      {"stall-after", FaultMode::kStallAfter},
   };
   const auto it = kModes.find(name);
   if (it == kModes.end()) return std::nullopt;

@@ -21,6 +21,8 @@ enum class FaultMode {
   kDowngrade,            // a redirection to the same path over http (with --tls)
   kHugeRange,            // no length; Range requests answered 206 naming a 1 TiB file (see kServerUsage)
   kLongRange,            // Range requests answered 206 with a body that runs past the file's end
+  kIgnoreIfRange,        // Range requests answered 206 whatever If-Range names (the file may have changed)
+  kStallAfter,           // the first answer sends `count` bytes of its body, then nothing, never closing
 };
 
 struct Fault {
