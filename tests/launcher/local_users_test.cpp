@@ -171,6 +171,17 @@ class SquattedRuntimeFolderTest : public LocalUsersTest {
     if (!kept_.empty()) fs::rename(kept_, shared_);
   }
 
+  // A second start finds the first launcher running and ends at once, saying so in the support log.
+  void ExpectASecondStartToDefer(launcher_test::Process& first) {
+    auto second = sandbox_.StartLauncher();
+    EXPECT_EQ(second->Wait(test_support::kHangGuard), 0);
+    EXPECT_NE(sandbox_.SupportLog().find("[" + std::to_string(second->pid()) +
+                                         "] another launcher runs: asked it to start the client\n"),
+              std::string::npos)
+        << sandbox_.SupportLog();
+    EXPECT_TRUE(first.Running());
+  }
+
   const fs::path shared_ = "/tmp/vantiko-" + std::to_string(::geteuid());
   fs::path kept_;
 };
@@ -200,13 +211,7 @@ TEST_F(SquattedRuntimeFolderTest, SingleInstanceHolds) {
     auto first = sandbox_.StartLauncher();  // no server: it stays, hidden, for its re-check
     ASSERT_TRUE(WaitFor([&] { return fs::exists(sandbox_.cache_dir() / "run" / "VantikoLauncher.sock"); }))
         << sandbox_.LauncherOutput();
-    auto second = sandbox_.StartLauncher();
-    EXPECT_EQ(second->Wait(10s), 0);
-    EXPECT_NE(sandbox_.SupportLog().find("[" + std::to_string(second->pid()) +
-                                         "] another launcher runs: asked it to start the client\n"),
-              std::string::npos)
-        << sandbox_.SupportLog();
-    EXPECT_TRUE(first->Running());
+    ExpectASecondStartToDefer(*first);
     EXPECT_TRUE(fs::is_empty(fs::is_symlink(shared_) ? strangers : shared_));
     first.reset();
     fs::remove_all(sandbox_.cache_dir() / "run");
@@ -227,18 +232,12 @@ TEST_F(SquattedRuntimeFolderTest, NoUsableRuntimeFolderAtAllStillHoldsOneInstanc
   sandbox_.SetEnv("XDG_CACHE_HOME", strangers_cache.string());
   auto first = sandbox_.StartLauncher();  // no server: it stays, hidden, for its re-check
   ASSERT_TRUE(WaitFor([&] { return sandbox_.PeerLog() == NetHelperRecord(sandbox_); })) << sandbox_.LauncherOutput();
-  auto second = sandbox_.StartLauncher();
-  EXPECT_EQ(second->Wait(10s), 0);
-  EXPECT_NE(sandbox_.SupportLog().find("[" + std::to_string(second->pid()) +
-                                       "] another launcher runs: asked it to start the client\n"),
-            std::string::npos)
-      << sandbox_.SupportLog();
-  EXPECT_TRUE(first->Running());
+  ExpectASecondStartToDefer(*first);
   // Once the first is gone, the next start is the first instance again.
   first.reset();
   sandbox_.StartServer(sandbox_.Answer(test_support::BuildVersionCode(), "VantikoInstaller", false));
   auto third = sandbox_.StartLauncher();
-  EXPECT_EQ(third->Wait(10s), 0);
+  EXPECT_EQ(third->Wait(test_support::kHangGuard), 0);
   EXPECT_EQ(sandbox_.SupportLog().find("[" + std::to_string(third->pid()) + "] another launcher runs"),
             std::string::npos);
 }
