@@ -15,14 +15,17 @@
 #include "app/shortcuts.h"
 #include "app/support_files.h"
 #include "app/update_public_key.h"
+#include "install/installation_id.h"
 #include "install/installer_progress.h"
 #include "install/names.h"
 #include "install/update_cache.h"
 #include "launcher/launcher.h"
+#include "launcher/rollout.h"
 #include "launcher/run_request.h"
 #include "platform/copy_data.h"
 #include "platform/diagnostics.h"
 #include "platform/instance_lock.h"
+#include "platform/random_source.h"
 #include "toolkit/loop/message_loop.h"
 #include "toolkit/resource/resource_package.h"
 #include "toolkit/resource/text_table.h"
@@ -58,7 +61,9 @@ int main() {
   toolkit::SetResourceZip(skin.data, skin.size);
 
   // The window deletes itself when it is destroyed, which ends the message loop.
-  auto* launcher = new launcher::CLauncher(app::UpdatePublicKey());
+  platform::SystemRandom random;
+  const std::string installation_id = install::InstallationId(app::LauncherStateDir(), random);
+  auto* launcher = new launcher::CLauncher(app::UpdatePublicKey(), launcher::RolloutBucket(installation_id));
   launcher->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
   // A launcher that only starts the client and ends never shows its window: it needs nothing of the
   // display.

@@ -1,10 +1,20 @@
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
 
 #include "launcher/launcher_messages.h"
+#include "net/retry_policy.h"
 
 namespace launcher {
+
+std::optional<std::chrono::milliseconds> RecheckDelay(const FlowIntervals& intervals, double unit,
+                                                      std::optional<std::chrono::seconds> asked_wait) {
+  const std::chrono::milliseconds delay = std::max<std::chrono::milliseconds>(
+      net::Jittered(intervals.retry_check, net::kRecheckJitter, unit), asked_wait.value_or(std::chrono::seconds(0)));
+  if (delay >= intervals.close_wait) return std::nullopt;
+  return delay;
+}
 
 FlowIntervals CurrentFlowIntervals() {
   FlowIntervals intervals;

@@ -22,7 +22,7 @@ Control* FindAs(toolkit::CPaintManagerUI& pm, const char* name) {
 
 }  // namespace
 
-CLauncher::CLauncher(std::string_view update_public_key)
+CLauncher::CLauncher(std::string_view update_public_key, int rollout_bucket)
     : update_key_(update_public_key),
       cache_folder_(install::GetUpdateCacheFolder()),
       installer_path_(install::InstallerCachePath(cache_folder_.dir)),
@@ -30,7 +30,8 @@ CLauncher::CLauncher(std::string_view update_public_key)
       partial_record_path_(install::PartialRecordCachePath(cache_folder_.dir)),
       launcher_dir_(install::GetModuleDir()),
       background_done_(std::make_shared<platform::ManualResetEvent>(true)),
-      intervals_(CurrentFlowIntervals()) {
+      intervals_(CurrentFlowIntervals()),
+      rollout_bucket_(rollout_bucket) {
   toolkit::LoadTextTable(kLanguageFile);
 }
 

@@ -44,7 +44,8 @@ class CLauncher : public ui::CWindowBase {
  public:
   // Loads the language table; paths are taken from the running executable and the environment.
   // update_public_key: the build's signing key setting (empty: installers need no signature).
-  explicit CLauncher(std::string_view update_public_key);
+  // rollout_bucket: this machine's bucket (0 to 99) for staged rollouts (launcher/rollout.h).
+  CLauncher(std::string_view update_public_key, int rollout_bucket);
 
   // Set during window initialisation when an update is under way: the window is shown exactly then.
   bool IsUpdating() const { return updating_; }
@@ -110,6 +111,7 @@ class CLauncher : public ui::CWindowBase {
   // Shared with the closing thread, which may still wait on it when this object is gone.
   std::shared_ptr<platform::ManualResetEvent> background_done_;
   FlowIntervals intervals_;
+  int rollout_bucket_;
   bool updating_ = false;
   UpdateFlow flow_;
   // The installer that passed the gate, from the gate until its start: the file started is this one.

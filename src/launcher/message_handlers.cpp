@@ -45,8 +45,8 @@ void CLauncher::OnRetryTimer() {
   toolkit::KillTimer(GetHWND(), IDT_RETRY_CHECK);
   RunForWindow(GetHWND(), WM_RECHECK_DONE,
                [version = version_, paths = DownloadJob{0, "", "", installer_path_, partial_record_path_},
-                update_info = update_info_path_, done = background_done_]() mutable {
-                 RunBackgroundRecheck(version, paths, update_info);
+                update_info = update_info_path_, done = background_done_, bucket = rollout_bucket_]() mutable {
+                 RunBackgroundRecheck(version, paths, update_info, bucket);
                  // Set here, not by the window: the closing thread waits on it even once the window is gone.
                  done->Set();
                  return true;

@@ -1,12 +1,22 @@
 #include "launcher/newer_release.h"
 
+#include "launcher/rollout.h"
 #include "net/version_check.h"
+#include "platform/diagnostics.h"
 #include "stats/system_identity.h"
 
 namespace launcher {
 
 bool IsNewerThanThisLauncher(const std::string& version_code) {
   return net::IsNewerVersion(version_code, stats::GetFileVersion());
+}
+
+bool IsOfferedToThisMachine(const VersionInfo& release, int rollout_bucket) {
+  if (!IsNewerThanThisLauncher(release.VersionCode)) return false;
+  if (IsOfferedByRollout(release.RolloutPercent, release.IsForced, rollout_bucket)) return true;
+  platform::WriteDiagnosticLine("release " + release.VersionCode + " is rolled out to " +
+                                std::to_string(release.RolloutPercent) + " % of machines, not yet to this one\n");
+  return false;
 }
 
 }  // namespace launcher

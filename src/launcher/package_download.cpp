@@ -42,10 +42,12 @@ class InstallerListener : public net::IDownloadListener {
 
 // Fetches the installer, continuing a partial file of the same release. The record goes once the file
 // is complete or gone: there is nothing left to continue.
-net::DownloadResult DownloadInstaller(const DownloadJob& job, std::chrono::seconds connect_timeout) {
+net::DownloadResult DownloadInstaller(const DownloadJob& job, Utils::RequestKind kind) {
   InstallerListener listener(job);
   net::DownloadPolicy policy;
-  policy.transfer.connect_timeout = connect_timeout;
+  policy.transfer.kind = kind;
+  policy.transfer.connect_timeout =
+      kind == Utils::RequestKind::kForeground ? kForegroundConnectTimeout : kBackgroundConnectTimeout;
   policy.digests = job.digests;
   const std::optional<net::PartialOrigin> resume = install::PartialOriginFor(job.record_path, job.url, job.hash);
   net::DownloadResult result =
@@ -65,24 +67,26 @@ int DownloadPercent(double total, double received) {
 }
 
 void PackageDownloadThread(const DownloadJob& job) {
-  const net::DownloadResult result = DownloadInstaller(job, kForegroundConnectTimeout);
+  const net::DownloadResult result = DownloadInstaller(job, Utils::RequestKind::kForeground);
   if (result.outcome == net::DownloadOutcome::kComplete)
     toolkit::SendMessage(job.window, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&result.digests), 0);
   else
     toolkit::SendMessage(job.window, WM_UPDATE_FAILED, kDownloadFailed, 0);
 }
 
-void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path) {
+void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
+                          int rollout_bucket) {
   std::string answer;
-  if (!net::RequestLatestVersion(answer)) return;
-  // Only a release this launcher would install is worth its download: an unreadable answer, or one that
-  // names this release or an older one, leaves the cache as it is.
-  if (!net::ReadVersionAnswer(answer, info) || !IsNewerThanThisLauncher(info.VersionCode)) return;
+  if (!net::RequestLatestVersion(answer, Utils::RequestKind::kBackground)) return;
+  // Only a release this launcher would install on this machine is worth its download: an unreadable
+  // answer, or one that names this release, an older one or one not rolled out to this machine, leaves
+  // the cache as it is.
+  if (!net::ReadVersionAnswer(answer, info) || !IsOfferedToThisMachine(info, rollout_bucket)) return;
   DownloadJob job = paths;
   job.window = 0;
   job.url = info.DownloadURL;
   job.hash = info.HashCode;
-  if (DownloadInstaller(job, kBackgroundConnectTimeout).outcome == net::DownloadOutcome::kComplete)
+  if (DownloadInstaller(job, Utils::RequestKind::kBackground).outcome == net::DownloadOutcome::kComplete)
     install::WriteUpdateInfo(update_info_path, answer);
 }
 

@@ -32,11 +32,12 @@ int DownloadPercent(double total, double received);
 void PackageDownloadThread(const DownloadJob& job);
 
 // The background re-check, run once on a worker: asks the server again and, when its answer reads and
-// names a release newer than this launcher, reads it into info and downloads its installer into
-// paths.installer_path the same way (a
-// partial file is kept for the next start to continue); only a complete download is kept together with
-// the answer (cut after its last "}") in the update-info file. Returns when it is done; the caller then
-// sets the background-done event.
-void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path);
+// names a release offered to this machine (newer than this launcher, and forced or within its rollout
+// for rollout_bucket), reads it into info and downloads its installer into paths.installer_path the same
+// way (a partial file is kept for the next start to continue); only a complete download is kept together
+// with the answer (cut after its last "}") in the update-info file. Its requests say that they are
+// background ones. Returns when it is done; the caller then sets the background-done event.
+void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
+                          int rollout_bucket);
 
 }  // namespace launcher

@@ -18,7 +18,9 @@
 #include "launcher/window_job.h"
 #include "launcher/window_progress_sink.h"
 #include "net/version_check.h"
+#include "platform/diagnostics.h"
 #include "platform/private_file.h"
+#include "platform/random_source.h"
 #include "platform/worker_thread.h"
 #include "toolkit/loop/message_loop.h"
 #include "toolkit/resource/text_table.h"
@@ -40,27 +42,33 @@ bool CLauncher::ResumeCachedUpdate() {
   if (!CachedFileExists(update_info_path_) || !CachedFileExists(installer_path_)) return false;
   std::string answer = install::ReadUpdateInfo(update_info_path_);
   if (!net::ReadVersionAnswer(answer, version_)) return false;
-  if (!IsNewerThanThisLauncher(version_.VersionCode)) return false;
+  if (!IsOfferedToThisMachine(version_, rollout_bucket_)) return false;
   if (!ConfirmUpdate()) return true;
   updating_ = true;
   EnterStage(UpdateStage::kGate);
   return true;
 }
 
-// Asks the server. True when a newer release is announced; otherwise the client is started and the
-// window closes (after the background re-check when there was no usable answer).
+// Asks the server. True when a newer release is offered to this machine; otherwise the client is
+// started and the window closes (after the background re-check when there was no usable answer, unless
+// the server asked for a pause that outlasts the closing wait).
 bool CLauncher::CheckForUpdate() {
   std::string answer;
-  net::RequestLatestVersion(answer);
+  std::optional<std::chrono::seconds> asked_wait;
+  net::RequestLatestVersion(answer, Utils::RequestKind::kForeground, &asked_wait);
   if (net::ReadVersionAnswer(answer, version_)) {
-    if (IsNewerThanThisLauncher(version_.VersionCode)) {
+    if (IsOfferedToThisMachine(version_, rollout_bucket_)) {
       // A cached answer is stale now.
       install::DeleteFileWithRetry(update_info_path_);
       return true;
     }
-  } else {
-    toolkit::SetTimer(GetHWND(), IDT_RETRY_CHECK, static_cast<unsigned>(intervals_.retry_check.count()));
+  } else if (platform::SystemRandom random;
+             const auto delay = RecheckDelay(intervals_, platform::NextUnit(random), asked_wait)) {
+    toolkit::SetTimer(GetHWND(), IDT_RETRY_CHECK, static_cast<unsigned>(delay->count()));
     background_done_->Reset();
+  } else {
+    platform::WriteDiagnosticLine("the server asks for a pause of " + std::to_string(asked_wait->count()) +
+                                  " s: no re-check in this run\n");
   }
   StartClientAndClose();
   return false;

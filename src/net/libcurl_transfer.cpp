@@ -6,6 +6,8 @@
 #include <mutex>
 #include <type_traits>
 
+#include "net/retry_policy.h"
+
 namespace Utils {
 
 namespace {
@@ -92,6 +94,10 @@ CLibcurlTransfer::CLibcurlTransfer(const TransferOptions& options) : options_(op
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options_.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options_.ca_file.c_str());
+  // Every answer's head is read, also for Get and PostForm: a server's Retry-After is in it.
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CLibcurlTransfer::Header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  AddHeader(kRequestKindHeader, RequestKindValue(options_.kind));
   // The proxy comes from libcurl's standard variables (http_proxy, https_proxy, no_proxy): no
   // CURLOPT_PROXY is set, which is what lets libcurl read them.
 }
@@ -129,8 +135,6 @@ bool CLibcurlTransfer::Fetch(const std::string& url, uint64_t from, const std::s
   curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CLibcurlTransfer::Header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CLibcurlTransfer::Progress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
@@ -173,6 +177,13 @@ long CLibcurlTransfer::ResponseCode() {
   response_code_ = 0;
   curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &response_code_);
   return response_code_;
+}
+
+std::optional<std::chrono::seconds> CLibcurlTransfer::ServerAskedWait() {
+  const char* url = nullptr;
+  curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_EFFECTIVE_URL, &url);
+  return net::ServerAskedWait(ResponseCode(), head_.retry_after, url != nullptr ? url : "",
+                              std::chrono::system_clock::now());
 }
 
 bool CLibcurlTransfer::Perform(Mode mode) {
@@ -227,6 +238,8 @@ size_t CLibcurlTransfer::Header(char* data, size_t size, size_t count, void* sel
     if (!value.starts_with("W/")) head.validator = value;
   } else if (HeaderValue(line, "last-modified", value) && head.validator.empty()) {
     head.validator = value;
+  } else if (HeaderValue(line, "retry-after", value)) {
+    head.retry_after = value;
   }
   return line.size();
 }

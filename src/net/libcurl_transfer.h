@@ -5,10 +5,12 @@
 // outside src/net/ needs libcurl's header.
 //
 // Calling order: construct with the options; optionally AddHeader; exactly one of Get, PostForm, Fetch;
-// then read LastResult, ResponseText or ResponseCode.
+// then read LastResult, ResponseText, ResponseCode or ServerAskedWait.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,7 @@ struct ResponseHead {
   std::string content_range;    // the Content-Range value; empty when absent
   std::string validator;        // the ETag, else Last-Modified; empty when neither
   int64_t content_length = -1;  // of this answer's body; -1 when not announced
+  std::string retry_after;      // the Retry-After value; empty when absent
 };
 
 // Receives a Fetch. Called on the fetching thread, inside the transfer.
@@ -81,6 +84,9 @@ class CLibcurlTransfer {
   bool ResponseTooLarge() const { return response_too_large_; }
   // The HTTP status of the last response, 0 when there was none.
   long ResponseCode();
+  // How long the server asked to be left alone: a 503 or 429 answer's Retry-After, when it may be
+  // honoured (net/retry_policy.h: ServerAskedWait on the address the answer came from).
+  std::optional<std::chrono::seconds> ServerAskedWait();
 
  private:
   enum class Mode { kNone, kFetch, kPost, kGet };

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <thread>
 
 #include "net/digest_follower.h"
+#include "net/retry_policy.h"
 #include "platform/diagnostics.h"
 #include "platform/eintr.h"
 #include "platform/private_file.h"
@@ -45,7 +48,7 @@ bool IsTransient(TransferResult result, long status) {
     case TransferResult::kCouldNotConnect:
     case TransferResult::kTimedOut:
     case TransferResult::kBrokenOff: return true;
-    case TransferResult::kHttpError: return status >= 500;
+    case TransferResult::kHttpError: return status >= 500 || status == 429;
     default: return false;
   }
 }
@@ -231,10 +234,20 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
     }
     if (!IsTransient(result.last_result, result.status) || pauses_used >= policy.retry_pauses.size()) {
       const bool rejected =
-          (result.last_result == TransferResult::kHttpError && result.status < 500) || sink.unusable();
+          (result.last_result == TransferResult::kHttpError && result.status < 500 && result.status != 429) ||
+          sink.unusable();
       return finish(rejected ? DownloadOutcome::kRejected : DownloadOutcome::kBrokenOff);
     }
-    const auto pause = policy.retry_pauses[pauses_used++];
+    const std::optional<std::chrono::seconds> asked = transfer.ServerAskedWait();
+    if (asked && *asked > policy.max_asked_wait) {
+      platform::WriteDiagnosticLine("download: the server asks for a pause of " + std::to_string(asked->count()) +
+                                    " s; not tried again\n");
+      return finish(DownloadOutcome::kBrokenOff);
+    }
+    platform::SystemRandom system_random;
+    const double unit = platform::NextUnit(policy.random != nullptr ? *policy.random : system_random);
+    const auto pause = std::max<std::chrono::milliseconds>(
+        Jittered(policy.retry_pauses[pauses_used++], kRetryJitter, unit), asked.value_or(std::chrono::seconds(0)));
     platform::WriteDiagnosticLine("download: broke off at " + std::to_string(sink.size()) + " bytes (curl " +
                                   std::to_string(transfer.CurlCode()) + ", HTTP " + std::to_string(result.status) +
                                   "); trying again in " + std::to_string(pause.count()) + " ms\n");

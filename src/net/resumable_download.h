@@ -1,6 +1,7 @@
 #pragma once
 // Fetching a package into a file over a poor network. A transfer that breaks off (refused, reset, timed
-// out, a 5xx answer, too slow for too long) is tried again after each of the policy's pauses; every try
+// out, a 5xx or 429 answer, too slow for too long) is tried again after each of the policy's pauses,
+// each jittered (net/retry_policy.h), or after the server's Retry-After when that is longer; every try
 // after the first continues the file with a Range request, and so does the first when the caller says
 // that the file already there is a partial of the same release. A file is continued only when the size
 // of the whole was announced (a later answer could otherwise name any size) and never grows past it. A
@@ -9,8 +10,8 @@
 // the transfer, on a thread that reads back what was just written (a continued file from its start, while the rest
 // arrives), so the digests are ready with the last byte and the file is never read again to check it.
 //
-// Final at once: a 4xx answer, an address that is refused (scheme, redirection, TLS), and a write that
-// fails (a full disk): the partial file is then removed.
+// Final at once: a 4xx answer other than 429, a Retry-After longer than the policy allows, an address that is refused
+// (scheme, redirection, TLS), and a write that fails (a full disk): the partial file is then removed.
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "net/libcurl_callback.h"
 #include "net/libcurl_transfer.h"
 #include "net/streaming_digests.h"
+#include "platform/random_source.h"
 
 namespace net {
 
@@ -33,9 +35,13 @@ struct PartialOrigin {
 
 struct DownloadPolicy {
   Utils::TransferOptions transfer;
-  // One further try after each pause.
+  // One further try after each pause, times a factor from kRetryJitter.
   std::vector<std::chrono::milliseconds> retry_pauses{std::chrono::seconds(1), std::chrono::seconds(2),
                                                       std::chrono::seconds(4)};
+  // Where the jitter comes from; null: the system's random numbers.
+  platform::IRandomSource* random = nullptr;
+  // A server that asks (Retry-After) for a longer wait than this is not tried again.
+  std::chrono::seconds max_asked_wait{60};
   // The digests computed while the bytes arrive, on a thread of their own (net/digest_follower.h).
   DigestSet digests = DigestSet::kMd5;
   // How far the hash may fall behind the bytes written before the transfer waits for it. The bytes

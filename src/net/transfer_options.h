@@ -22,8 +22,22 @@ struct TransferLimits {
   std::chrono::seconds low_speed_time{30};
 };
 
+// Whether a person waits for the request. Every request says so in its "X-Vantiko-Request" header
+// ("foreground" or "background"), so that a server under load can shed background traffic first.
+enum class RequestKind {
+  kForeground,  // the start-up check, a download the user watches
+  kBackground,  // the re-check and its download, the failure reports
+};
+
+// The header's name and its two values.
+inline constexpr char kRequestKindHeader[] = "X-Vantiko-Request";
+inline constexpr const char* RequestKindValue(RequestKind kind) {
+  return kind == RequestKind::kForeground ? "foreground" : "background";
+}
+
 struct TransferOptions {
   std::string user_agent = kUserAgent;
+  RequestKind kind = RequestKind::kForeground;
   std::chrono::seconds connect_timeout{5};
   TransferLimits limits;
   // Get and PostForm: a longer body ends the transfer (ResponseTooLarge). 0 means no bound.

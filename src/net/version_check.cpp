@@ -9,16 +9,21 @@
 
 namespace net {
 
-bool RequestLatestVersion(std::string& text) { return RequestLatestVersion(ServerBaseUrl(), {}, text); }
+bool RequestLatestVersion(std::string& text, Utils::RequestKind kind, std::optional<std::chrono::seconds>* asked_wait) {
+  return RequestLatestVersion(ServerBaseUrl(), {}, text, kind, asked_wait);
+}
 
-bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text) {
+bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text,
+                          Utils::RequestKind kind, std::optional<std::chrono::seconds>* asked_wait) {
   Utils::TransferOptions options;
+  options.kind = kind;
   options.connect_timeout = std::chrono::seconds(1);
   options.limits = limits;
   options.max_response = kMaxVersionAnswerBytes;
   Utils::CLibcurlTransfer transfer(options);
   const bool ok = transfer.Get(base_url + "/softwareVersion/latest");
   text = transfer.ResponseText().c_str();
+  if (asked_wait != nullptr) *asked_wait = transfer.ServerAskedWait();
   return ok;
 }
 

@@ -2,8 +2,10 @@
 // The version check: GET "<server>/softwareVersion/latest", read the JSON answer into the launcher's
 // version information, and decide whether the release is newer than the running launcher.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +23,13 @@ inline constexpr size_t kMaxLoggedNoteBytes = 512;
 
 // Asks the update server (ServerBaseUrl) for the latest release. text receives the body up to its
 // first NUL byte, also after a failed transfer (then empty or partial; empty when over the bound).
-// True when the transfer succeeded, whatever the HTTP status.
-bool RequestLatestVersion(std::string& text);
-bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text);
+// True when the transfer succeeded, whatever the HTTP status. kind says who waits for the answer;
+// asked_wait, when given, receives the pause the server asked for (CLibcurlTransfer::ServerAskedWait).
+bool RequestLatestVersion(std::string& text, Utils::RequestKind kind = Utils::RequestKind::kForeground,
+                          std::optional<std::chrono::seconds>* asked_wait = nullptr);
+bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text,
+                          Utils::RequestKind kind = Utils::RequestKind::kForeground,
+                          std::optional<std::chrono::seconds>* asked_wait = nullptr);
 
 // Cuts text after its last "}" (in place; no "}" leaves it empty), then reads it into info and writes
 // ReleaseNoteSummary as a diagnostic line. True when it was read; false, with info unchanged, when it

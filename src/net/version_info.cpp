@@ -1,6 +1,18 @@
 #include "net/version_info.h"
 
+#include <cmath>
+
 #include "net/json_reader.h"
+
+namespace {
+
+int RolloutPercentOf(const rapidjson::Value& value) {
+  if (!value.IsNumber()) return 0;
+  const double percent = value.GetDouble();
+  return percent >= 0 && percent <= 100 && std::floor(percent) == percent ? static_cast<int>(percent) : 0;
+}
+
+}  // namespace
 
 void ReleaseNoteEntry::ReadFields(CJsonReader& node) {
   node.GetUint("ID", ID);
@@ -22,6 +34,10 @@ void VersionInfo::ReadFields(CJsonReader& node) {
   const rapidjson::Value* signature = node.Find("Signature");
   if (signature != nullptr && signature->IsString())
     Signature.assign(signature->GetString(), signature->GetStringLength());
+  // Found here rather than with Find, which passes over a null: a null percentage is there, and pauses.
+  const rapidjson::Value& data = *node.Find(nullptr);
+  if (const auto rollout = data.FindMember("RolloutPercent"); rollout != data.MemberEnd())
+    RolloutPercent = RolloutPercentOf(rollout->value);
 }
 
 void VersionAnswer::ReadFields(CJsonReader& node) {

@@ -4,7 +4,7 @@
 //    "HashCode": "<md5>", "IsForced": false, "IsDebug": false, "Desc": "...",
 //    "ReleaseNote": [{"ID": 1, "SoftwareVersionID": 7, "LanguageTypeID": 1,
 //                     "LanguageTypeName": "...", "Content": "..."}],
-//    "Signature": "<base64 of the vendor's signature of the installer>"}}
+//    "Signature": "<base64 of the vendor's signature of the installer>", "RolloutPercent": 100}}
 // Strings are UTF-8 as received. A missing or null member keeps its default.
 
 #include <cstdint>
@@ -35,6 +35,10 @@ struct VersionInfo {
   // Whatever its kind, it never makes the answer unreadable: a build without a key ignores it, and to
   // one with a key anything but a string is a missing signature.
   std::string Signature;
+  // The share of machines (0 to 100) a release that is not forced is offered to. Missing: 100. Present
+  // but anything other than a whole number from 0 to 100 (null, a string, 101, 1e9): 0, so that a typo
+  // pauses a rollout instead of releasing it to everyone.
+  int RolloutPercent = 100;
 
   void ReadFields(CJsonReader& node);
 };

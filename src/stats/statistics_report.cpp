@@ -28,6 +28,8 @@ bool SendStatistics(std::string fail_reason, std::string source, const std::stri
   Utils::TransferOptions options;
   options.connect_timeout = std::chrono::seconds(2);
   options.limits = limits;
+  // Nobody waits for a report: a server under load may drop it first.
+  options.kind = Utils::RequestKind::kBackground;
   Utils::CLibcurlTransfer transfer(options);
   transfer.AddHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
   const std::string version = GetFileVersion();

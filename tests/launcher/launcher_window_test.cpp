@@ -50,7 +50,7 @@ class LauncherWindowTest : public ::testing::Test {
   // update_key: the signing key of the build it stands for.
   HWND CreateLauncher(std::string_view update_key = "") {
     threads_before_launcher_ = ThreadCount();
-    launcher_ = new launcher::CLauncher(update_key);
+    launcher_ = new launcher::CLauncher(update_key, /*rollout_bucket=*/0);
     hwnd_ = launcher_->Create(0, "launcher", WS_OVERLAPPEDWINDOW, 0);
     return hwnd_;
   }

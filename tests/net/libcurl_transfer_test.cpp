@@ -264,6 +264,73 @@ TEST_F(TransferTest, HttpsIsVerifiedAndNeverLeftForHttp) {
   }
 }
 
+// A 503 or 429 answer's Retry-After reaches the caller from Get and Fetch alike, over https and from a
+// server on this machine. Through a proxy (the test server stands in for one) a plain http server
+// elsewhere is not believed: whoever sits on its path could hold every launcher back.
+TEST_F(TransferTest, RetryAfterIsBelievedOverHttpsOrFromThisMachineOnly) {
+  using namespace std::chrono_literals;
+  const std::string cert = (dir_.path() / "cert.pem").string();
+  struct Case {
+    const char* name;
+    const char* fault;
+    bool tls;
+    bool remote;
+    std::optional<std::chrono::seconds> asked;
+  };
+  const Case cases[] = {
+      {"503 from this machine", "503", false, false, 7s},
+      {"429 from this machine", "429", false, false, 7s},
+      {"503 over https", "503", true, false, 7s},
+      {"503 over http from elsewhere", "503", false, true, std::nullopt},
+      {"an answer that is no overload", "", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--retry-after", "7"};
+    if (c.tls) args.insert(args.end(), {"--tls", cert});
+    auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{}, args);
+    const std::string base =
+        c.remote ? "http://updates.vantiko.test"
+                 : (c.tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(server->port());
+    test_support::ScopedEnv proxy("http_proxy",
+                                  c.remote ? std::optional<std::string>(server->base_url()) : std::nullopt);
+    Utils::TransferOptions options;
+    options.ca_file = cert;
+    Utils::CLibcurlTransfer check(options);
+    check.Get(base + "/softwareVersion/latest");
+    EXPECT_EQ(check.ResponseCode(), *c.fault ? std::stol(c.fault) : 200);
+    EXPECT_EQ(check.ServerAskedWait(), c.asked);
+    Utils::CLibcurlTransfer fetch(options);
+    Recorder recorder;
+    EXPECT_EQ(fetch.Fetch(base + "/packages/pkg.bin", 0, "", recorder), *c.fault == '\0');
+    EXPECT_EQ(fetch.ServerAskedWait(), c.asked);
+  }
+}
+
+// Every request says whether a person waits for it, in the header a server under load sheds by.
+TEST_F(TransferTest, EveryRequestSaysWhetherItIsForegroundOrBackground) {
+  const std::string log = (dir_.path() / "headers.log").string();
+  auto server = Serve({}, {"--headers", log});
+  for (Utils::RequestKind kind : {Utils::RequestKind::kForeground, Utils::RequestKind::kBackground}) {
+    Utils::TransferOptions options;
+    options.kind = kind;
+    Utils::CLibcurlTransfer get(options);
+    get.Get(server->base_url() + "/softwareVersion/latest");
+    Utils::CLibcurlTransfer post(options);
+    post.PostForm(server->base_url() + "/statistics/create", {{"a", "b"}});
+    Utils::CLibcurlTransfer fetch(options);
+    Recorder recorder;
+    fetch.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder);
+  }
+  std::istringstream lines(ReadFile(log));
+  std::string seen;
+  for (std::string line; std::getline(lines, line);) seen += line.substr(line.find(' ') + 1) + "\n";
+  EXPECT_EQ(seen,
+            "GET /softwareVersion/latest foreground\nPOST /statistics/create foreground\n"
+            "GET /packages/pkg.bin foreground\nGET /softwareVersion/latest background\n"
+            "POST /statistics/create background\nGET /packages/pkg.bin background\n");
+}
+
 // Sockets that a started program could inherit would keep connections (and the server) alive.
 class SocketFlagsProbe : public Recorder {
  public:

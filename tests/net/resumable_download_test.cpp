@@ -49,8 +49,10 @@ class ResumableDownloadTest : public ::testing::Test {
     policy_.retry_pauses = {10ms, 10ms, 10ms};
   }
 
-  std::unique_ptr<UpdateServerProcess> Serve(const std::vector<std::string>& faults = {}) {
-    std::vector<std::string> args = {"--packages", dir_.path().string(), "--log", Log()};
+  std::unique_ptr<UpdateServerProcess> Serve(const std::vector<std::string>& faults = {},
+                                             const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"--packages", dir_.path().string(), "--log", Log(), "--headers", HeaderLog()};
+    args.insert(args.end(), more.begin(), more.end());
     for (const std::string& fault : faults) args.insert(args.end(), {"--fault", fault});
     return std::make_unique<UpdateServerProcess>(args);
   }
@@ -59,6 +61,15 @@ class ResumableDownloadTest : public ::testing::Test {
   }
   std::string Target() const { return dir_ / "download.bin"; }
   std::string Log() const { return dir_ / "requests.log"; }
+  std::string HeaderLog() const { return dir_ / "headers.log"; }
+  // The server's time of every request (ms since it started) and its X-Vantiko-Request value.
+  std::vector<std::pair<long, std::string>> Requests() const {
+    std::vector<std::pair<long, std::string>> requests;
+    std::istringstream lines(ReadFile(HeaderLog()));
+    for (std::string line; std::getline(lines, line);)
+      requests.emplace_back(std::stol(line), line.substr(line.rfind(' ') + 1));
+    return requests;
+  }
   // The Range header of every request the server saw, "-" for none.
   std::vector<std::string> Ranges() const {
     std::vector<std::string> ranges;
@@ -162,6 +173,46 @@ TEST_F(ResumableDownloadTest, TransientFailuresAreTriedThreeTimesMoreAndFinalOne
     }
     ExpectTheDigestsOfTheFile(result, c.fault);
     std::filesystem::remove(Log());
+  }
+}
+
+// An overloaded server (503, 429) that says when to come back is asked again no sooner: the pause is
+// the longer of the jittered one and its Retry-After, and a Retry-After over the policy's bound ends
+// the download at once. One beyond a day, or garbled, is ignored. Each request says who waits for it.
+TEST_F(ResumableDownloadTest, AnOverloadedServerIsAskedAgainWhenItSaysAndNotBefore) {
+  struct Case {
+    const char* fault;
+    const char* retry_after;
+    Utils::RequestKind kind;
+    DownloadOutcome outcome;
+    int tries;
+    long least_gap_ms;
+  };
+  using Utils::RequestKind;
+  const Case cases[] = {
+      {"503=2", "1", RequestKind::kForeground, DownloadOutcome::kComplete, 3, 1000},
+      {"429=1", "1", RequestKind::kBackground, DownloadOutcome::kComplete, 2, 1000},
+      {"429", "", RequestKind::kForeground, DownloadOutcome::kBrokenOff, 4, 0},
+      {"503", "61", RequestKind::kForeground, DownloadOutcome::kBrokenOff, 1, 0},
+      {"503=1", "86401", RequestKind::kBackground, DownloadOutcome::kComplete, 2, 0},
+      {"503=1", "later", RequestKind::kForeground, DownloadOutcome::kComplete, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + " Retry-After " + c.retry_after);
+    std::filesystem::remove(HeaderLog());
+    auto server = Serve({c.fault}, {"--retry-after", c.retry_after});
+    policy_.transfer.kind = c.kind;
+    const net::DownloadResult result = Download(*server);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.tries, c.tries);
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), static_cast<size_t>(c.tries));
+    for (size_t i = 0; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].second, Utils::RequestKindValue(c.kind));
+      if (i > 0) {
+        EXPECT_GE(requests[i].first - requests[i - 1].first, c.least_gap_ms);
+      }
+    }
   }
 }
 

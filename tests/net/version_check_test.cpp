@@ -105,6 +105,33 @@ TEST(ReadVersionAnswer, SignatureOfAnyKindKeepsTheAnswerReadable) {
   }
 }
 
+// Only a whole number from 0 to 100 stages a release; a member that is there but anything else pauses
+// it, so that a typo never releases to everyone. A missing member is a release to all.
+TEST(ReadVersionAnswer, RolloutPercentIsAWholeNumberFromZeroToAHundredElseZero) {
+  const std::pair<std::string, int> cases[] = {
+      {"", 100},
+      {R"(,"RolloutPercent":0)", 0},
+      {R"(,"RolloutPercent":100)", 100},
+      {R"(,"RolloutPercent":42)", 42},
+      {R"(,"RolloutPercent":42.0)", 42},
+      {R"(,"RolloutPercent":101)", 0},
+      {R"(,"RolloutPercent":-5)", 0},
+      {R"(,"RolloutPercent":"50")", 0},
+      {R"(,"RolloutPercent":1e9)", 0},
+      {R"(,"RolloutPercent":null)", 0},
+      {R"(,"RolloutPercent":42.5)", 0},
+      {R"(,"RolloutPercent":true)", 0},
+      {R"(,"RolloutPercent":[50])", 0},
+      {R"(,"RolloutPercent":18446744073709551616)", 0},
+  };
+  for (const auto& [member, percent] : cases) {
+    std::string text = R"({"data":{"VersionCode":"1201")" + member + "}}";
+    VersionInfo info;
+    ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << member;
+    EXPECT_EQ(info.RolloutPercent, percent) << member;
+  }
+}
+
 TEST(ReadVersionAnswer, ForcedFlagAndReleaseNoteOrder) {
   for (const auto& [value, forced] : std::vector<std::pair<std::string, bool>>{
            {"1", true}, {"0", false}, {"true", true}, {"false", false}, {"-5", true}}) {

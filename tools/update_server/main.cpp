@@ -238,6 +238,7 @@ struct Server {
   int port = 0;
   // Requests answered so far, per fault (for the counted ones).
   std::unique_ptr<std::atomic<long>[]> served;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 // Answers a package's Range request; false when the whole file is to be answered instead.
@@ -265,6 +266,28 @@ bool AnswerRange(const httplib::Request& req, httplib::Response& res, const Body
   return true;
 }
 
+// A client that goes through a proxy names the whole address ("http://host/path"); this server then
+// stands in for the proxy and the remote host at once.
+void TakeOriginForm(httplib::Request& req) {
+  const size_t scheme = req.path.find("://");
+  if (!req.path.starts_with("http") || scheme == std::string::npos) return;
+  const size_t slash = req.path.find('/', scheme + 3);
+  req.path = slash == std::string::npos ? "/" : req.path.substr(slash);
+}
+
+void LogHeaders(const Server& server, const httplib::Request& req) {
+  if (server.options.header_log.empty()) return;
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - server.started);
+  const std::string kind = req.get_header_value("X-Vantiko-Request");
+  AppendLine(server.options.header_log, std::to_string(elapsed.count()) + " " + req.method + " " + req.path + " " +
+                                            (kind.empty() ? "-" : kind) + "\n");
+}
+
+bool IsOverloadFault(const Fault* fault) {
+  return fault != nullptr && (fault->mode == FaultMode::kUnavailable || fault->mode == FaultMode::kTooManyRequests);
+}
+
 void HandleGet(Server& server, const httplib::Request& req, httplib::Response& res) {
   const ServerOptions& options = server.options;
   // Ranges are answered here, the way each fault wants; the library must not apply them again.
@@ -288,10 +311,13 @@ void HandleGet(Server& server, const httplib::Request& req, httplib::Response& r
     return res.set_redirect(kHopsPrefix + std::to_string(fault->count - 1) + req.path, 302);
   if (fault != nullptr && fault->mode == FaultMode::kDowngrade)
     return res.set_redirect("http://127.0.0.1:" + std::to_string(server.port) + kMovedPrefix + req.path, 302);
-  if (fault != nullptr && fault->mode == FaultMode::kUnavailable &&
-      (fault->count < 0 || server.served[index]++ < fault->count)) {
-    res.status = 503;
-    res.set_content("<html><body><h1>503 Service Unavailable</h1></body></html>", "text/html");
+  if (IsOverloadFault(fault) && (fault->count < 0 || server.served[index]++ < fault->count)) {
+    const bool unavailable = fault->mode == FaultMode::kUnavailable;
+    res.status = unavailable ? 503 : 429;
+    if (!options.retry_after.empty()) res.set_header("Retry-After", options.retry_after);
+    res.set_content(unavailable ? "<html><body><h1>503 Service Unavailable</h1></body></html>"
+                                : "<html><body><h1>429 Too Many Requests</h1></body></html>",
+                    "text/html");
     return;
   }
   const std::optional<Body> body = FindBody(options, req.path);
@@ -315,7 +341,8 @@ void HandleGet(Server& server, const httplib::Request& req, httplib::Response& r
          stall ? static_cast<size_t>(std::max(fault->count, 0L)) : SIZE_MAX);
 }
 
-void HandleStatistics(const ServerOptions& options, const httplib::Request& req, httplib::Response& res) {
+void HandleStatistics(const Server& server, const httplib::Request& req, httplib::Response& res) {
+  const ServerOptions& options = server.options;
   const Fault* fault = FaultFor(options, req.path);
   if (fault != nullptr && fault->mode == FaultMode::kStall) StallForever();
   if (fault != nullptr && fault->mode == FaultMode::kNotFound) return AnswerNotFound(res);
@@ -421,8 +448,14 @@ int main(int argc, char** argv) {
   }
   Server state{options, 0, std::make_unique<std::atomic<long>[]>(options.faults.size() + 1)};
   http->set_keep_alive_timeout(1);
+  // Every request's path in origin form and its line in the header log, before it is routed.
+  http->set_pre_routing_handler([&](const httplib::Request& req, httplib::Response&) {
+    TakeOriginForm(const_cast<httplib::Request&>(req));
+    LogHeaders(state, req);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   http->Get(".*", [&](const httplib::Request& req, httplib::Response& res) { HandleGet(state, req, res); });
-  http->Post(".*", [&](const httplib::Request& req, httplib::Response& res) { HandleStatistics(options, req, res); });
+  http->Post(".*", [&](const httplib::Request& req, httplib::Response& res) { HandleStatistics(state, req, res); });
   state.port = options.port == 0 ? http->bind_to_any_port("127.0.0.1")
                                  : (http->bind_to_port("127.0.0.1", options.port) ? options.port : -1);
   if (state.port <= 0) {

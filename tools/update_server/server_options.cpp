@@ -5,7 +5,8 @@
 
 const char kServerUsage[] =
     "usage: update_server [--port N] [--answer FILE] [--packages DIR] [--stats FILE]\n"
-    "                     [--log FILE] [--tls CERT] [--fault MODE[=N][:PATH]]...\n"
+    "                     [--log FILE] [--headers FILE] [--retry-after VALUE] [--tls CERT]\n"
+    "                     [--fault MODE[=N][:PATH]]...\n"
     "  GET  /softwareVersion/latest   answers FILE\n"
     "  GET  /packages/NAME            streams DIR/NAME\n"
     "  GET  /sent                     the body bytes streamed so far\n"
@@ -14,8 +15,11 @@ const char kServerUsage[] =
     "  against their ETag.\n"
     "  --port 0 (default) picks a free port; the first line on stdout is \"port N\".\n"
     "  --log FILE appends \"<path> <Range or ->\" for every GET.\n"
+    "  --headers FILE appends \"<ms since start> <method> <path> <X-Vantiko-Request or ->\" for every request.\n"
+    "  --retry-after VALUE sends \"Retry-After: VALUE\" with every 503 and 429 answer.\n"
+    "  A request in a proxy's form (GET http://host/path) is answered as one for /path.\n"
     "  --tls CERT serves https with a key and certificate (127.0.0.1) made at start; CERT receives it.\n"
-    "  MODE: refuse stall 404 drop[=N] nolength redirect slow 503[=N] ignore-range 416 wrong-range\n"
+    "  MODE: refuse stall 404 drop[=N] nolength redirect slow 503[=N] 429[=N] ignore-range 416 wrong-range\n"
     "        redirects=N downgrade huge-range[=N] long-range ignore-if-range stall-after=N; PATH limits it to\n"
     "        one request path.\n"
     "  huge-range[=N]: answers in chunks, without a length; the first N plain requests are cut at half\n"
@@ -34,6 +38,7 @@ std::optional<FaultMode> ParseMode(const std::string& name) {
       {"redirect", FaultMode::kRedirect},
       {"slow", FaultMode::kSlow},
       {"503", FaultMode::kUnavailable},
+      {"429", FaultMode::kTooManyRequests},
       {"ignore-range", FaultMode::kIgnoreRange},
       {"416", FaultMode::kRangeNotSatisfiable},
       {"wrong-range", FaultMode::kWrongRange},
@@ -76,6 +81,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
       options.stats_file = value;
     } else if (flag == "--log") {
       options.request_log = value;
+    } else if (flag == "--headers") {
+      options.header_log = value;
+    } else if (flag == "--retry-after") {
+      options.retry_after = value;
     } else if (flag == "--tls") {
       options.tls_cert = value;
     } else if (flag == "--fault") {

@@ -14,6 +14,7 @@ enum class FaultMode {
   kRedirect,
   kSlow,
   kUnavailable,          // the first `count` requests answered 503 (every one without a count)
+  kTooManyRequests,      // the same with 429
   kIgnoreRange,          // Range requests answered 200 with the whole file
   kRangeNotSatisfiable,  // Range requests answered 416
   kWrongRange,           // Range requests answered 206 from byte 0
@@ -37,6 +38,8 @@ struct ServerOptions {
   std::string packages_dir;
   std::string stats_file;
   std::string request_log;  // one line per GET: "<path> <Range header or ->"
+  std::string header_log;   // one line per request: "<ms since start> <method> <path> <X-Vantiko-Request or ->"
+  std::string retry_after;  // the Retry-After header of the 503 and 429 answers; empty: none
   std::string tls_cert;     // serve https with a certificate made at start, written here
   std::vector<Fault> faults;
 };
