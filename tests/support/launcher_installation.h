@@ -63,6 +63,10 @@ class LauncherInstallation {
   std::filesystem::path update_info_cache() const { return cache_dir() / "Vantiko_updateinfo.txt"; }
   std::filesystem::path partial_record() const { return cache_dir() / "Vantiko_partial.txt"; }
   std::filesystem::path request_log() const { return root_ / "requests.log"; }
+  // Every request the server saw: "<ms since it started> <method> <path> <X-Vantiko-Request or ->".
+  std::filesystem::path header_log() const { return root_ / "headers.log"; }
+  // The launcher's state folder, where its installation id is kept.
+  std::filesystem::path state_dir() const { return root_ / ".local/state/vantiko"; }
 
   // Runs the launcher of another folder (an installed package's), beside which the net helper is put.
   void UseLauncherFolder(const std::filesystem::path& folder) {
@@ -86,7 +90,8 @@ class LauncherInstallation {
     std::vector<std::string> args = {
         "--port",     std::to_string(port_.port()), "--answer", (root_ / "answer.json").string(),
         "--packages", packages_dir().string(),      "--stats",  stats_file().string(),
-        "--log",      request_log().string()};
+        "--log",      request_log().string(),       "--headers", header_log().string()};
+    if (!retry_after_.empty()) args.insert(args.end(), {"--retry-after", retry_after_});
     for (const std::string& fault : faults) {
       args.push_back("--fault");
       args.push_back(fault);
@@ -98,6 +103,8 @@ class LauncherInstallation {
     StartServer(faults);
   }
   void StopServer() { server_.reset(); }
+  // The Retry-After that the next server sends with its 503 and 429 answers; empty for none.
+  void SetRetryAfter(const std::string& value) { retry_after_ = value; }
   // The address launchers use. The port is held for the installation's life, so that nothing else
   // takes it while no server runs.
   const std::string& server_url() const { return server_url_; }
@@ -174,6 +181,7 @@ class LauncherInstallation {
   std::unique_ptr<UpdateServerProcess> server_;
   std::string server_url_;
   std::map<std::string, std::string> extra_env_;
+  std::string retry_after_;
 };
 
 }  // namespace test_support
