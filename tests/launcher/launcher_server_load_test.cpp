@@ -111,8 +111,8 @@ TEST_F(LauncherServerLoadTest, TheRecheckFetchesOnlyAReleaseThatIsRolledOutToThi
     bool fetched;
   };
   const Case cases[] = {
-      {"", false, true},      {"100", false, true}, {"43", false, true}, {"42", false, false},
-      {"0", false, false},    {"0", true, true},    {"null", false, false},
+      {"", false, true},   {"100", false, true}, {"43", false, true},    {"42", false, false},
+      {"0", false, false}, {"0", true, true},    {"null", false, false},
   };
   PlantInstallationId(kIdOfBucket42);
   sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1500");
@@ -147,10 +147,8 @@ TEST_F(LauncherServerLoadTest, TheServersRetryAfterPutsTheRecheckBackOrSkipsIt) 
     long least_gap_ms;
   };
   const Case cases[] = {
-      {"within the closing wait", "2", false, 2, 2000},
-      {"beyond the closing wait", "5", false, 1, 0},
-      {"beyond a day", "86401", false, 2, 0},
-      {"garbled", "soon", false, 2, 0},
+      {"within the closing wait", "2", false, 2, 2000}, {"beyond the closing wait", "5", false, 1, 0},
+      {"beyond a day", "86401", false, 2, 0},           {"garbled", "soon", false, 2, 0},
       {"over http from elsewhere", "5", true, 2, 0},
   };
   sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "1500");

@@ -108,23 +108,13 @@ TEST(ReadVersionAnswer, SignatureOfAnyKindKeepsTheAnswerReadable) {
 // Only a whole number from 0 to 100 stages a release; a member that is there but anything else pauses
 // it, so that a typo never releases to everyone. A missing member is a release to all.
 TEST(ReadVersionAnswer, RolloutPercentIsAWholeNumberFromZeroToAHundredElseZero) {
+  // The member's value as it is served; empty leaves the member out.
   const std::pair<std::string, int> cases[] = {
-      {"", 100},
-      {R"(,"RolloutPercent":0)", 0},
-      {R"(,"RolloutPercent":100)", 100},
-      {R"(,"RolloutPercent":42)", 42},
-      {R"(,"RolloutPercent":42.0)", 42},
-      {R"(,"RolloutPercent":101)", 0},
-      {R"(,"RolloutPercent":-5)", 0},
-      {R"(,"RolloutPercent":"50")", 0},
-      {R"(,"RolloutPercent":1e9)", 0},
-      {R"(,"RolloutPercent":null)", 0},
-      {R"(,"RolloutPercent":42.5)", 0},
-      {R"(,"RolloutPercent":true)", 0},
-      {R"(,"RolloutPercent":[50])", 0},
-      {R"(,"RolloutPercent":18446744073709551616)", 0},
+      {"", 100},      {"0", 0},   {"100", 100}, {"42", 42},  {"42.0", 42}, {"101", 0},  {"-5", 0},
+      {R"("50")", 0}, {"1e9", 0}, {"null", 0},  {"42.5", 0}, {"true", 0},  {"[50]", 0}, {"18446744073709551616", 0},
   };
-  for (const auto& [member, percent] : cases) {
+  for (const auto& [value, percent] : cases) {
+    const std::string member = value.empty() ? "" : R"(,"RolloutPercent":)" + value;
     std::string text = R"({"data":{"VersionCode":"1201")" + member + "}}";
     VersionInfo info;
     ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << member;

@@ -88,8 +88,8 @@ class LauncherInstallation {
   void StartServer(const std::vector<std::string>& faults = {}) {
     server_.reset();
     std::vector<std::string> args = {
-        "--port",     std::to_string(port_.port()), "--answer", (root_ / "answer.json").string(),
-        "--packages", packages_dir().string(),      "--stats",  stats_file().string(),
+        "--port",     std::to_string(port_.port()), "--answer",  (root_ / "answer.json").string(),
+        "--packages", packages_dir().string(),      "--stats",   stats_file().string(),
         "--log",      request_log().string(),       "--headers", header_log().string()};
     if (!retry_after_.empty()) args.insert(args.end(), {"--retry-after", retry_after_});
     for (const std::string& fault : faults) {
