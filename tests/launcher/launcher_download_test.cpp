@@ -18,16 +18,13 @@ using launcher_test::WaitFor;
 using namespace std::chrono_literals;
 
 constexpr char kPackage[] = "VantikoInstaller";
-constexpr char kQuickInstall[] = R"({"Name":"InstallSilence","Style":3,"Param":0})"
-                                 "\n";
 // "下载失败", as the report's form body carries it.
 constexpr char kDownloadFailedReport[] = "fail_reason=%E4%B8%8B%E8%BD%BD%E5%A4%B1%E8%B4%A5";
 
 class LauncherDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    launcher_test::WriteFile(sandbox_.root() / "script.txt", kQuickInstall);
-    sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
+    launcher_test::UseInstallerScript(sandbox_, launcher_test::kInstallerFinishesAtOnce);
     package_ = ReadFile(sandbox_.packages_dir() / kPackage);
     answer_ = sandbox_.Answer(test_support::NewerVersionCode(), kPackage, true);
   }

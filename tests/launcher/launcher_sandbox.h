@@ -16,6 +16,16 @@ using test_support::ReadFile;
 using test_support::WaitFor;
 using test_support::WriteFile;
 
+// An installer script whose installer reports that it finished at once.
+inline constexpr char kInstallerFinishesAtOnce[] = R"({"Name":"InstallSilence","Style":3,"Param":0})"
+                                                   "\n";
+
+// The installer peer of this sandbox's launchers writes the messages of script.
+inline void UseInstallerScript(Sandbox& sandbox, const std::string& script) {
+  WriteFile(sandbox.root() / "script.txt", script);
+  sandbox.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox.root() / "script.txt").string());
+}
+
 inline size_t CountLines(const std::string& text) {
   size_t lines = 0;
   for (char c : text) lines += c == '\n';

@@ -20,8 +20,6 @@ using launcher_test::WaitFor;
 using namespace std::chrono_literals;
 
 constexpr char kPackage[] = "VantikoInstaller";
-constexpr char kQuickInstall[] = R"({"Name":"InstallSilence","Style":3,"Param":0})"
-                                 "\n";
 // An id whose bucket is 42 (its first 16 hexadecimal digits are 42).
 constexpr char kIdOfBucket42[] = "000000000000002a0123456789abcdef";
 // An address that is not this machine's; the update server stands in as the proxy that reaches it.
@@ -36,10 +34,7 @@ struct Request {
 
 class LauncherServerLoadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    launcher_test::WriteFile(sandbox_.root() / "script.txt", kQuickInstall);
-    sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
-  }
+  void SetUp() override { launcher_test::UseInstallerScript(sandbox_, launcher_test::kInstallerFinishesAtOnce); }
 
   // The release after this launcher, with a "RolloutPercent" member unless percent is empty.
   std::string Release(bool forced, const std::string& percent = "") const {
