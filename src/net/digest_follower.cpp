@@ -14,10 +14,14 @@ namespace {
 
 // Large enough that the system call cost vanishes next to the hashing, small enough to stay in cache.
 constexpr size_t kPieceSize = 128 * 1024;
+// The thread wakes for this much written at once (or less when the writer may not run that far ahead),
+// not for every write: fewer switches between the threads.
+constexpr uint64_t kBatchSize = 1024 * 1024;
 
 }  // namespace
 
-DigestFollower::DigestFollower(int fd, DigestSet set, uint64_t max_lag) : fd_(fd), max_lag_(max_lag), digests_(set) {
+DigestFollower::DigestFollower(int fd, DigestSet set, uint64_t max_lag)
+    : fd_(fd), max_lag_(max_lag), batch_(std::clamp<uint64_t>(max_lag, 1, kBatchSize)), digests_(set) {
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (const std::system_error&) {
@@ -49,7 +53,7 @@ void DigestFollower::Adopt(uint64_t size) {
 void DigestFollower::Written(uint64_t size) {
   std::unique_lock lock(mutex_);
   written_ = size;
-  work_.notify_one();
+  if (written_ - std::min(hashed_, written_) >= batch_) work_.notify_one();
   if (!thread_.joinable()) return;
   progress_.wait(lock, [&] { return failed_ || written_ - std::max(hashed_, adopted_) <= max_lag_; });
 }
@@ -69,6 +73,8 @@ Digests DigestFollower::Finish() {
   }
   {
     std::unique_lock lock(mutex_);
+    finishing_ = true;
+    work_.notify_one();
     progress_.wait(lock, [&] { return failed_ || hashed_ == written_; });
   }
   Stop();
@@ -85,7 +91,10 @@ void DigestFollower::Run() {
   std::vector<char> piece(kPieceSize);
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_.wait(lock, [&] { return stop_ || (!failed_ && hashed_ < written_); });
+    work_.wait(lock, [&] {
+      return stop_ ||
+             (!failed_ && hashed_ < written_ && (written_ - hashed_ >= batch_ || hashed_ < adopted_ || finishing_));
+    });
     if (stop_) return;
     const uint64_t offset = hashed_;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), written_ - offset));

@@ -51,6 +51,7 @@ class DigestFollower {
 
   const int fd_;
   const uint64_t max_lag_;
+  const uint64_t batch_;      // what the thread waits for before it reads on (see kBatchSize)
   StreamingDigests digests_;  // the thread's while reading_, else whoever holds mutex_
   mutable std::mutex mutex_;
   std::condition_variable work_;      // the thread waits for bytes (or the stop)
@@ -60,6 +61,7 @@ class DigestFollower {
   uint64_t hashed_ = 0;
   bool reading_ = false;  // the thread is reading and hashing a piece, outside the lock
   bool failed_ = false;
+  bool finishing_ = false;  // the last bytes are written: hash them, however few
   bool stop_ = false;
   std::thread thread_;  // not joinable when it could not be started: Finish then hashes the file itself
 };
