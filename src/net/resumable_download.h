@@ -45,9 +45,10 @@ struct DownloadPolicy {
   // The digests computed while the bytes arrive, on a thread of their own (net/digest_follower.h).
   DigestSet digests = DigestSet::kMd5;
   // How far the hash may fall behind the bytes written before the transfer waits for it. The bytes
-  // behind it are in the page cache, not in this process: a hash slower than the wire for a while
-  // costs the transfer nothing, and the digests are ready a fraction of a second after the last byte.
-  uint64_t max_hash_lag = 256 << 20;
+  // behind it are in the page cache, not in this process. A wire slower than MD5 (about 600 MiB/s on
+  // one core) never builds a lag; a faster one (a local mirror) gets a 1 GiB package at its own speed
+  // and the digests under a second after the last byte.
+  uint64_t max_hash_lag = uint64_t{512} << 20;
 };
 
 // Receives a download's progress (CLibcurlCallback::OnProgress with the user value 0, for the whole file:
