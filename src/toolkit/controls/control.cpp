@@ -16,6 +16,7 @@ const AttributeTable<CControlUI>& ControlAttributes() {
       {"name", [](CControlUI& c, std::string_view v) { c.SetName(v); }},
       {"text", [](CControlUI& c, std::string_view v) { c.SetText(v); }},
       {"resourcetext", [](CControlUI& c, std::string_view v) { c.SetResourceText(ParseBool(v)); }},
+      {"accname", [](CControlUI& c, std::string_view v) { c.SetAccessibleName(v); }},
       {"width", [](CControlUI& c, std::string_view v) { c.SetFixedWidth(ParseInt(v)); }},
       {"height", [](CControlUI& c, std::string_view v) { c.SetFixedHeight(ParseInt(v)); }},
       {"pos",
@@ -42,6 +43,7 @@ CControlUI::CControlUI(const CControlUI& other)
     : manager_(other.manager_),
       name_(other.name_),
       text_(other.text_),
+      accessible_name_(other.accessible_name_),
       resource_text_(other.resource_text_),
       visible_(other.visible_),
       mouse_(other.mouse_),
@@ -95,17 +97,20 @@ std::string CControlUI::GetText() const { return resource_text_ ? LookupText(tex
 void CControlUI::SetText(std::string_view text) {
   text_ = text;
   NeedLayout();
+  Changed(ControlChange::kText);
 }
 
 void CControlUI::SetResourceText(bool on) {
   resource_text_ = on;
   NeedLayout();
+  Changed(ControlChange::kText);
 }
 
 void CControlUI::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
   NeedLayout();
+  Changed(ControlChange::kVisible);
 }
 
 void CControlUI::SetFocus() {
@@ -149,6 +154,10 @@ SIZE CControlUI::EstimateSize(SIZE) { return {fixed_width_, fixed_height_}; }
 
 void CControlUI::NeedLayout() {
   if (manager_) manager_->NeedLayout();
+}
+
+void CControlUI::Changed(ControlChange change) {
+  if (manager_) manager_->ControlChanged(*this, change);
 }
 
 }  // namespace toolkit

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "toolkit/layout/control_observer.h"
 #include "toolkit/loop/win_types.h"
 #include "toolkit/render/image_spec.h"
 
@@ -55,6 +56,10 @@ class CControlUI {
   void SetText(std::string_view text);
   bool IsResourceText() const { return resource_text_; }
   void SetResourceText(bool on);
+  // The name assistive technologies read for a control that shows no text (an image-only button);
+  // empty: the text is the name.
+  const std::string& GetAccessibleName() const { return accessible_name_; }
+  void SetAccessibleName(std::string_view name) { accessible_name_ = name; }
 
   bool IsVisible() const { return visible_; }
   void SetVisible(bool visible);
@@ -103,12 +108,15 @@ class CControlUI {
   // A copy has every attribute of the original but no parent, no layout and no interaction state.
   CControlUI(const CControlUI& other);
   void NeedLayout();
+  // Tells the manager's observer, if any.
+  void Changed(ControlChange change);
 
  private:
   CPaintManagerUI* manager_ = nullptr;
   CContainerUI* parent_ = nullptr;
   std::string name_;
   std::string text_;
+  std::string accessible_name_;
   bool resource_text_ = false;
   bool visible_ = true;
   bool mouse_ = true;

@@ -22,8 +22,9 @@ void CProgressUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void CProgressUI::SetValue(int value) {
-  if (value < min_ || value > max_) return;
+  if (value < min_ || value > max_ || value == value_) return;
   value_ = value;
+  Changed(ControlChange::kValue);
 }
 
 double CProgressUI::FilledFraction() const {

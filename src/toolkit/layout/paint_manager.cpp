@@ -70,9 +70,11 @@ void CPaintManagerUI::Layout(SIZE client) {
 
 void CPaintManagerUI::SetFocus(CControlUI* control) {
   if (focus_ == control) return;
+  CControlUI* old = focus_;
   if (focus_) focus_->SetStateFlag(UISTATE_FOCUSED, false);
   focus_ = control;
   if (focus_) focus_->SetStateFlag(UISTATE_FOCUSED, true);
+  if (observer_) observer_->OnFocusChanged(old, focus_);
 }
 
 void CPaintManagerUI::SetWindowAttribute(std::string_view name, std::string_view value) {
@@ -80,6 +82,7 @@ void CPaintManagerUI::SetWindowAttribute(std::string_view name, std::string_view
       {"size", [](CPaintManagerUI& m, std::string_view v) { m.init_size_ = ParseSize(v); }},
       {"caption", [](CPaintManagerUI& m, std::string_view v) { m.caption_ = ParseRect(v); }},
       {"bktrans", [](CPaintManagerUI& m, std::string_view v) { m.layered_ = ParseBool(v); }},
+      {"accrole", [](CPaintManagerUI& m, std::string_view v) { m.accessible_role_ = v; }},
       {"defaultfontcolor",
        [](CPaintManagerUI& m, std::string_view v) { SetColor(m, &CPaintManagerUI::SetDefaultFontColor, v); }},
       {"disabledfontcolor",

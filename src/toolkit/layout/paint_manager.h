@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/layout/control_observer.h"
 #include "toolkit/layout/text_measure.h"
 #include "toolkit/loop/win_types.h"
 
@@ -46,12 +47,20 @@ class CPaintManagerUI {
   void SetFocus(CControlUI* control);
   CControlUI* GetFocus() const { return focus_; }
 
-  // Window attributes: size, caption, bktrans and the default colours; others are ignored (see
+  // The observer (borrowed) of this tree's changes; null: none.
+  void SetObserver(IControlObserver* observer) { observer_ = observer; }
+  void ControlChanged(CControlUI& control, ControlChange change) {
+    if (observer_) observer_->OnControlChanged(control, change);
+  }
+
+  // Window attributes: size, caption, bktrans, the default colours and accrole (what the window is to
+  // assistive technologies: "alert", "dialog", else a frame); others are ignored (see
   // controls/attribute_table.h).
   void SetWindowAttribute(std::string_view name, std::string_view value);
   SIZE GetInitSize() const { return init_size_; }
   RECT GetCaptionRect() const { return caption_; }
   bool IsLayered() const { return layered_; }
+  const std::string& GetAccessibleRole() const { return accessible_role_; }
 
   // Default colours (ARGB) for text that sets none.
   std::uint32_t GetDefaultFontColor() const { return default_font_color_; }
@@ -84,11 +93,13 @@ class CPaintManagerUI {
   std::unique_ptr<CControlUI> root_;
   std::map<std::string, CControlUI*, std::less<>> names_;
   CControlUI* focus_ = nullptr;
+  IControlObserver* observer_ = nullptr;
   bool layout_needed_ = true;
 
   SIZE init_size_;
   RECT caption_;
   bool layered_ = false;
+  std::string accessible_role_;
   std::uint32_t default_font_color_ = 0xFF000000;
   std::uint32_t default_disabled_color_ = 0xFFA7A6AA;
 

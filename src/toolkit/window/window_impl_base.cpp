@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "toolkit/controls/button.h"
 #include "toolkit/layout/dialog_builder.h"
 #include "toolkit/paint/control_painter.h"
 #include "toolkit/render/font_engine.h"
@@ -169,6 +170,16 @@ void WindowImplBase::LayOut() {
   if (!pm_.IsLayoutNeeded() && size == laid_out_size_) return;
   pm_.Layout(size);
   laid_out_size_ = size;
+}
+
+void WindowImplBase::ActivateControl(CControlUI& control) {
+  if (control.IsVisible() && control.IsEnabled() && IsWindowEnabled() && dynamic_cast<CButtonUI*>(&control))
+    SendNotify(&control, "click");
+}
+
+void WindowImplBase::FocusControl(CControlUI& control) {
+  control.SetFocus();
+  Invalidate();
 }
 
 void WindowImplBase::PrepareFrame() {

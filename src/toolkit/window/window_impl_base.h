@@ -63,6 +63,11 @@ class WindowImplBase : public CWindowWnd, public INotifyUI {
   // Lays the tree out at the window's size when it changed or the tree asks for it.
   void LayOut();
 
+  // What assistive technologies do to a control, as the keyboard would: a click of a visible, enabled
+  // button (Enter on it), and the keyboard focus.
+  void ActivateControl(CControlUI& control);
+  void FocusControl(CControlUI& control);
+
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
   // The window's control tree and what its layout reads.

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "toolkit/a11y/window_accessibility.h"
 #include "toolkit/layout/geometry.h"
 #include "toolkit/window/display_scale.h"
 #include "toolkit/x11/surface_event.h"
@@ -71,8 +72,14 @@ class CWindowWnd::SurfaceSink final : public ISurfaceEventSink {
       case Type::kMouseLeave: toolkit::SendMessage(hwnd, WM_MOUSELEAVE, 0, 0); break;
       case Type::kWheel: toolkit::SendMessage(hwnd, WM_MOUSEWHEEL, MakeWheelParam(event.wheel), at); break;
       case Type::kKeyDown: toolkit::SendMessage(hwnd, WM_KEYDOWN, event.key, event.shift ? kKeyShiftFlag : 0); break;
-      case Type::kFocusIn: toolkit::SendMessage(hwnd, WM_SETFOCUS, 0, 0); break;
-      case Type::kFocusOut: toolkit::SendMessage(hwnd, WM_KILLFOCUS, 0, 0); break;
+      case Type::kFocusIn:
+        a11y::WindowFocused(window_, true);
+        toolkit::SendMessage(hwnd, WM_SETFOCUS, 0, 0);
+        break;
+      case Type::kFocusOut:
+        a11y::WindowFocused(window_, false);
+        toolkit::SendMessage(hwnd, WM_KILLFOCUS, 0, 0);
+        break;
       case Type::kExpose: window_.Invalidate(); break;
       case Type::kCloseRequest: toolkit::SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
     }
@@ -139,12 +146,16 @@ void CWindowWnd::ShowWindow(bool show, bool) {
     iconic_ = false;
     EnsureSurface();
     if (surface_) {
+      // Assistive technologies learn of the window before it maps, so that a reader meets it from the
+      // moment anyone can see it.
+      a11y::WindowShown(*this);
       // Drawn (and outlined) before it is mapped: the window never appears as a bare rectangle.
       PaintNow();
       surface_->Show();
     }
     Invalidate();
   } else if (surface_) {
+    a11y::WindowHidden(*this);
     surface_->Hide();
   }
 }
@@ -196,6 +207,7 @@ void CWindowWnd::DestroyWindow() {
   destroying_ = true;
   const HWND hwnd = hwnd_;
   Dispatch(WM_DESTROY, 0, 0);
+  if (surface_ && visible_) a11y::WindowHidden(*this);
   surface_.reset();
   visible_ = false;
   Dispatch(WM_NCDESTROY, 0, 0);

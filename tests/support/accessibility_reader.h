@@ -1,0 +1,239 @@
+#pragma once
+// Reading windows as assistive technologies do, for tests.
+//
+// UsePrivateAccessibilityBus() starts a session bus of the test process's own (dbus-daemon, with a
+// runtime folder of its own), on which the desktop's accessibility bus launcher (at-spi2-core) is
+// started on the first request, with its registry; DBUS_SESSION_BUS_ADDRESS then names it for the test
+// and every child it starts. AccessibilityReader reads it through libatspi, as a screen reader does:
+// an application's objects as rows of role, name and states, buttons pressed through their action, and
+// the events the application raised.
+//
+//   SKIP_UNLESS(test_support::UsePrivateXServer() && test_support::UsePrivateAccessibilityBus()) << "...";
+
+#include <atspi/atspi.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace test_support {
+
+class PrivateSessionBus {
+ public:
+  PrivateSessionBus() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const std::string fd_text = std::to_string(fds[1]);
+    const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.path().string();
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
+      ::fcntl(fds[1], F_SETFD, 0);  // the address is written here
+      // The accessibility bus launcher, started by this bus, puts its socket in this runtime folder.
+      ::putenv(const_cast<char*>(runtime.c_str()));
+      ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", ("--print-address=" + fd_text).c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    pollfd ready{fds[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && ::poll(&ready, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
+    ::close(fds[0]);
+    if (address_.empty()) Stop();
+  }
+  ~PrivateSessionBus() { Stop(); }
+  PrivateSessionBus(const PrivateSessionBus&) = delete;
+  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+  const std::string& address() const { return address_; }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  TempFolder runtime_;
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+// The process's private session bus with the reader connected to its accessibility bus, made on the
+// first call; false when any part is missing.
+inline bool UsePrivateAccessibilityBus() {
+  static const bool ready = [] {
+    if (!std::filesystem::exists("/usr/libexec/at-spi-bus-launcher")) return false;
+    static PrivateSessionBus bus;
+    if (bus.address().empty()) return false;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    return atspi_init() == 0;
+  }();
+  return ready;
+}
+
+// Sets the desktop's switch for assistive technologies (org.a11y.Status IsEnabled) on the private bus.
+inline bool SetDesktopAccessibility(bool on) {
+  sd_bus* bus = nullptr;
+  if (sd_bus_open_user(&bus) < 0) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  const int r = sd_bus_set_property(bus, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Status", "IsEnabled", &error, "b",
+                                    static_cast<int>(on));
+  sd_bus_error_free(&error);
+  sd_bus_flush_close_unref(bus);
+  return r >= 0;
+}
+
+struct GObjectUnref {
+  void operator()(void* object) const { g_object_unref(object); }
+};
+using Accessible = std::unique_ptr<AtspiAccessible, GObjectUnref>;
+
+class AccessibilityReader {
+ public:
+  // Records every object, window and focus event from now on.
+  AccessibilityReader() : listener_(atspi_event_listener_new(&AccessibilityReader::Record, this, nullptr)) {
+    for (const char* type : {"object:", "window:", "focus:"})
+      atspi_event_listener_register(listener_.get(), type, nullptr);
+  }
+  ~AccessibilityReader() {
+    atspi_event_listener_deregister(listener_.get(), "object:", nullptr);
+    atspi_event_listener_deregister(listener_.get(), "window:", nullptr);
+    atspi_event_listener_deregister(listener_.get(), "focus:", nullptr);
+  }
+  AccessibilityReader(const AccessibilityReader&) = delete;
+  AccessibilityReader& operator=(const AccessibilityReader&) = delete;
+
+  // Delivers the events that arrived.
+  void Pump() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+
+  // The application of that process, read without the reader's cache; null when none is registered.
+  Accessible Application(pid_t pid) {
+    Pump();
+    Accessible desktop(atspi_get_desktop(0));
+    const int count = atspi_accessible_get_child_count(desktop.get(), nullptr);
+    for (int i = 0; i < count; ++i) {
+      Accessible app(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+      if (app && static_cast<pid_t>(atspi_accessible_get_process_id(app.get(), nullptr)) == pid) {
+        atspi_accessible_set_cache_mask(app.get(), ATSPI_CACHE_NONE);
+        return app;
+      }
+    }
+    return nullptr;
+  }
+  // Waits for the application to register.
+  Accessible WaitForApplication(pid_t pid) {
+    Accessible app;
+    WaitFor([&] { return (app = Application(pid)) != nullptr; });
+    return app;
+  }
+
+  static std::string Name(AtspiAccessible* object) { return Take(atspi_accessible_get_name(object, nullptr)); }
+  static std::string Role(AtspiAccessible* object) {
+    return Take(atspi_role_get_name(atspi_accessible_get_role(object, nullptr)));
+  }
+  // The state names, in order, comma-separated.
+  static std::string States(AtspiAccessible* object) {
+    std::unique_ptr<AtspiStateSet, GObjectUnref> set(atspi_accessible_get_state_set(object));
+    GArray* states = atspi_state_set_get_states(set.get());
+    auto* names = static_cast<GEnumClass*>(g_type_class_ref(atspi_state_type_get_type()));
+    std::vector<std::string> list;
+    for (guint i = 0; i < states->len; ++i)
+      if (GEnumValue* value = g_enum_get_value(names, g_array_index(states, gint, i))) list.push_back(value->value_nick);
+    g_type_class_unref(names);
+    g_array_free(states, TRUE);
+    std::sort(list.begin(), list.end());
+    std::string text;
+    for (const std::string& name : list) text += (text.empty() ? "" : ",") + name;
+    return text;
+  }
+  // "role 'name' [states]" for the object, then its descendants indented by two spaces a level.
+  static std::vector<std::string> Rows(AtspiAccessible* object, int depth = 0) {
+    std::vector<std::string> rows{std::string(2 * depth, ' ') + Role(object) + " '" + Name(object) + "' [" +
+                                  States(object) + "]"};
+    const int count = atspi_accessible_get_child_count(object, nullptr);
+    for (int i = 0; i < count; ++i) {
+      Accessible child(atspi_accessible_get_child_at_index(object, i, nullptr));
+      if (!child) continue;
+      for (std::string& row : Rows(child.get(), depth + 1)) rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+  // The first object of that role and name below `object` (itself included), or null.
+  static Accessible Find(AtspiAccessible* object, const std::string& role, const std::string& name) {
+    if (Role(object) == role && Name(object) == name) return Accessible(static_cast<AtspiAccessible*>(g_object_ref(object)));
+    const int count = atspi_accessible_get_child_count(object, nullptr);
+    for (int i = 0; i < count; ++i) {
+      Accessible child(atspi_accessible_get_child_at_index(object, i, nullptr));
+      if (!child) continue;
+      if (Accessible found = Find(child.get(), role, name)) return found;
+    }
+    return nullptr;
+  }
+  // Runs the object's first action ("click" of a button).
+  static bool Press(AtspiAccessible* object) {
+    std::unique_ptr<AtspiAction, GObjectUnref> action(atspi_accessible_get_action_iface(object));
+    return action && atspi_action_do_action(action.get(), 0, nullptr);
+  }
+  // The current value (a progress bar's), or -1 without one.
+  static double Value(AtspiAccessible* object) {
+    std::unique_ptr<AtspiValue, GObjectUnref> value(atspi_accessible_get_value_iface(object));
+    return value ? atspi_value_get_current_value(value.get(), nullptr) : -1;
+  }
+  static std::string Text(AtspiAccessible* object) {
+    std::unique_ptr<AtspiText, GObjectUnref> text(atspi_accessible_get_text_iface(object));
+    return text ? Take(atspi_text_get_text(text.get(), 0, -1, nullptr)) : std::string("-");
+  }
+
+  // The events so far, each "type 'source name' detail1" (a value change with its value instead).
+  std::vector<std::string> Events() {
+    Pump();
+    return events_;
+  }
+  // Whether an event of that line arrived, waiting for it.
+  bool WaitForEvent(const std::string& line) {
+    return WaitFor([&] {
+      const std::vector<std::string> events = Events();
+      return std::find(events.begin(), events.end(), line) != events.end();
+    });
+  }
+
+ private:
+  static std::string Take(gchar* text) {
+    std::string copy = text ? text : "";
+    g_free(text);
+    return copy;
+  }
+  static void Record(AtspiEvent* event, void* self) {
+    std::string line = std::string(event->type) + " '" + Name(event->source) + "' ";
+    if (G_VALUE_HOLDS_DOUBLE(&event->any_data))
+      line += std::to_string(static_cast<int>(g_value_get_double(&event->any_data)));
+    else
+      line += std::to_string(event->detail1);
+    static_cast<AccessibilityReader*>(self)->events_.push_back(line);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+  }
+
+  std::unique_ptr<AtspiEventListener, GObjectUnref> listener_;
+  std::vector<std::string> events_;
+};
+
+}  // namespace test_support
