@@ -34,15 +34,18 @@ class PrivateSessionBus {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     const std::string fd_text = std::to_string(fds[1]);
+    // The accessibility bus launcher, started by this bus, puts its socket in this runtime folder, and
+    // the desktop's switch is kept in this configuration (not the user's).
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.path().string();
+    const std::string config = "XDG_CONFIG_HOME=" + (runtime_.path() / "config").string();
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (::getppid() != parent) ::_exit(127);
       ::fcntl(fds[1], F_SETFD, 0);  // the address is written here
-      // The accessibility bus launcher, started by this bus, puts its socket in this runtime folder.
       ::putenv(const_cast<char*>(runtime.c_str()));
+      ::putenv(const_cast<char*>(config.c_str()));
       ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", ("--print-address=" + fd_text).c_str(),
                static_cast<char*>(nullptr));
       ::_exit(127);
@@ -157,7 +160,8 @@ class AccessibilityReader {
     auto* names = static_cast<GEnumClass*>(g_type_class_ref(atspi_state_type_get_type()));
     std::vector<std::string> list;
     for (guint i = 0; i < states->len; ++i)
-      if (GEnumValue* value = g_enum_get_value(names, g_array_index(states, gint, i))) list.push_back(value->value_nick);
+      if (GEnumValue* value = g_enum_get_value(names, g_array_index(states, gint, i)))
+        list.push_back(value->value_nick);
     g_type_class_unref(names);
     g_array_free(states, TRUE);
     std::sort(list.begin(), list.end());
@@ -179,7 +183,8 @@ class AccessibilityReader {
   }
   // The first object of that role and name below `object` (itself included), or null.
   static Accessible Find(AtspiAccessible* object, const std::string& role, const std::string& name) {
-    if (Role(object) == role && Name(object) == name) return Accessible(static_cast<AtspiAccessible*>(g_object_ref(object)));
+    if (Role(object) == role && Name(object) == name)
+      return Accessible(static_cast<AtspiAccessible*>(g_object_ref(object)));
     const int count = atspi_accessible_get_child_count(object, nullptr);
     for (int i = 0; i < count; ++i) {
       Accessible child(atspi_accessible_get_child_at_index(object, i, nullptr));
@@ -203,16 +208,17 @@ class AccessibilityReader {
     return text ? Take(atspi_text_get_text(text.get(), 0, -1, nullptr)) : std::string("-");
   }
 
-  // The events so far, each "type 'source name' detail1" (a value change with its value instead).
+  // The events so far, each "type 'source name' detail1" (a reader takes a changed value from the
+  // object, as the event's value is not passed on).
   std::vector<std::string> Events() {
     Pump();
     return events_;
   }
-  // Whether an event of that line arrived, waiting for it.
-  bool WaitForEvent(const std::string& line) {
+  // Whether `count` events of that line arrived, waiting for them.
+  bool WaitForEvent(const std::string& line, int count = 1) {
     return WaitFor([&] {
       const std::vector<std::string> events = Events();
-      return std::find(events.begin(), events.end(), line) != events.end();
+      return std::count(events.begin(), events.end(), line) >= count;
     });
   }
 
@@ -223,12 +229,8 @@ class AccessibilityReader {
     return copy;
   }
   static void Record(AtspiEvent* event, void* self) {
-    std::string line = std::string(event->type) + " '" + Name(event->source) + "' ";
-    if (G_VALUE_HOLDS_DOUBLE(&event->any_data))
-      line += std::to_string(static_cast<int>(g_value_get_double(&event->any_data)));
-    else
-      line += std::to_string(event->detail1);
-    static_cast<AccessibilityReader*>(self)->events_.push_back(line);
+    static_cast<AccessibilityReader*>(self)->events_.push_back(std::string(event->type) + " '" + Name(event->source) +
+                                                               "' " + std::to_string(event->detail1));
     g_boxed_free(ATSPI_TYPE_EVENT, event);
   }
 

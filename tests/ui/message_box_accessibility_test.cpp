@@ -67,10 +67,10 @@ constexpr char kFocused[] = "enabled,focusable,focused,sensitive,showing,visible
 constexpr char kFocusable[] = "enabled,focusable,sensitive,showing,visible";
 
 std::vector<std::string> BoxRows(bool close_enabled, std::vector<std::string> buttons) {
-  std::vector<std::string> rows{std::string("alert '标题' [") + kEnabled + "]",
-                                std::string("  label '标题' [") + kLabel + "]",
-                                std::string("  push button '关闭' [") + (close_enabled ? kEnabled : "showing,visible") + "]",
-                                std::string("  label '消息' [") + kLabel + "]"};
+  std::vector<std::string> rows{
+      std::string("alert '标题' [") + kEnabled + "]", std::string("  label '标题' [") + kLabel + "]",
+      std::string("  push button '关闭' [") + (close_enabled ? kEnabled : "showing,visible") + "]",
+      std::string("  label '消息' [") + kLabel + "]"};
   for (std::size_t i = 0; i < buttons.size(); ++i)
     rows.push_back("  push button '" + buttons[i] + "' [" + (i == 0 ? kFocused : kFocusable) + "]");
   return rows;

@@ -80,22 +80,24 @@ std::vector<CControlUI*> ExposedControls(CControlUI* root) {
 }
 
 int ExposedIndex(CControlUI* root, const CControlUI& control) {
+  // The whole tree is searched, hidden parts too, for a control that is hidden; only shown ones count.
   int index = 0;
   bool found = false;
-  Walk(root, [&](CControlUI& c) {
-    if (found) return false;
-    if (&c == &control) {
+  std::function<void(CControlUI*, bool)> visit = [&](CControlUI* c, bool shown) {
+    if (found || !c) return;
+    if (c == &control) {
       found = true;
-      return false;
+      return;
     }
-    if (&c == root) return true;
-    if (!c.IsVisible()) return false;
-    if (RoleOf(c)) {
-      ++index;
-      return false;
+    shown = shown && (c == root || c->IsVisible());
+    if (c != root && RoleOf(*c)) {
+      index += shown;
+      return;
     }
-    return true;
-  });
+    if (auto* container = dynamic_cast<CContainerUI*>(c))
+      for (int i = 0; i < container->GetCount(); ++i) visit(container->GetItemAt(i), shown);
+  };
+  visit(root, true);
   return index;
 }
 

@@ -224,9 +224,9 @@ RECT AtspiBridge::ScreenRect(const Node& node) const {
   const int scale = node.window->GetScale();
   if (node.kind == Node::Kind::kWindow) return Scaled(window, scale);
   const RECT control = node.control->GetPos();
-  return Scaled({window.left + control.left, window.top + control.top, window.left + control.right,
-                 window.top + control.bottom},
-                scale);
+  return Scaled(
+      {window.left + control.left, window.top + control.top, window.left + control.right, window.top + control.bottom},
+      scale);
 }
 
 bool AtspiBridge::Focus(const Node& node) {

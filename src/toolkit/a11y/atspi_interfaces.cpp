@@ -79,16 +79,16 @@ int Property(const char* path, sd_bus_message* reply, void* userdata, sd_bus_err
 
 #define PROPERTY_GETTER(name, ...)                                                                       \
   int name(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,   \
-           sd_bus_error* error) {                                                                       \
+           sd_bus_error* error) {                                                                        \
     AtspiBridge& bridge = Bridge(userdata);                                                              \
     (void)bridge;                                                                                        \
-    return Property(path, reply, userdata, error, [&](const Node& node, sd_bus_message* r) __VA_ARGS__);    \
+    return Property(path, reply, userdata, error, [&](const Node& node, sd_bus_message* r) __VA_ARGS__); \
   }
 #define METHOD(name, ...)                                                                    \
   int name(sd_bus_message* m, void* userdata, sd_bus_error* error) {                         \
     AtspiBridge& bridge = Bridge(userdata);                                                  \
     (void)bridge;                                                                            \
-    return Answer(m, userdata, error, [&](const Node& node, sd_bus_message* r) __VA_ARGS__);     \
+    return Answer(m, userdata, error, [&](const Node& node, sd_bus_message* r) __VA_ARGS__); \
   }
 
 int AppendNullRef(AtspiBridge&, sd_bus_message* r) { return sd_bus_message_append(r, "(so)", "", kNullPath); }
@@ -123,7 +123,8 @@ PROPERTY_GETTER(GetParent, {
   const std::optional<Node> parent = bridge.Parent(node);
   return parent ? bridge.AppendRef(r, *parent) : bridge.AppendDesktopRef(r);
 })
-PROPERTY_GETTER(GetChildCount, { return sd_bus_message_append(r, "i", static_cast<int>(bridge.Children(node).size())); })
+PROPERTY_GETTER(GetChildCount,
+                { return sd_bus_message_append(r, "i", static_cast<int>(bridge.Children(node).size())); })
 
 METHOD(GetChildAtIndex, {
   int index = 0;
@@ -148,7 +149,8 @@ METHOD(GetRole, { return sd_bus_message_append(r, "u", bridge.RoleNumber(node));
 METHOD(GetRoleName, { return sd_bus_message_append(r, "s", RoleName(bridge.RoleNumber(node))); })
 METHOD(GetState, {
   const std::uint64_t states = bridge.States(node);
-  return sd_bus_message_append(r, "au", 2, static_cast<std::uint32_t>(states), static_cast<std::uint32_t>(states >> 32));
+  return sd_bus_message_append(r, "au", 2, static_cast<std::uint32_t>(states),
+                               static_cast<std::uint32_t>(states >> 32));
 })
 METHOD(GetAttributes, {
   (void)node;
@@ -165,27 +167,26 @@ METHOD(GetInterfaces, {
   return rr < 0 ? rr : sd_bus_message_close_container(r);
 })
 
-const sd_bus_vtable kAccessibleTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("Name", "s", GetName, 0, 0),
-    SD_BUS_PROPERTY("Description", "s", GetEmpty, 0, 0),
-    SD_BUS_PROPERTY("HelpText", "s", GetEmpty, 0, 0),
-    SD_BUS_PROPERTY("AccessibleId", "s", GetEmpty, 0, 0),
-    SD_BUS_PROPERTY("Locale", "s", GetLocaleProperty, 0, 0),
-    SD_BUS_PROPERTY("Parent", "(so)", GetParent, 0, 0),
-    SD_BUS_PROPERTY("ChildCount", "i", GetChildCount, 0, 0),
-    SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", GetChildAtIndex, 0),
-    SD_BUS_METHOD("GetChildren", "", "a(so)", GetChildren, 0),
-    SD_BUS_METHOD("GetIndexInParent", "", "i", GetIndexInParent, 0),
-    SD_BUS_METHOD("GetRelationSet", "", "a(ua(so))", GetRelationSet, 0),
-    SD_BUS_METHOD("GetRole", "", "u", GetRole, 0),
-    SD_BUS_METHOD("GetRoleName", "", "s", GetRoleName, 0),
-    SD_BUS_METHOD("GetLocalizedRoleName", "", "s", GetRoleName, 0),
-    SD_BUS_METHOD("GetState", "", "au", GetState, 0),
-    SD_BUS_METHOD("GetAttributes", "", "a{ss}", GetAttributes, 0),
-    SD_BUS_METHOD("GetApplication", "", "(so)", GetApplication, 0),
-    SD_BUS_METHOD("GetInterfaces", "", "as", GetInterfaces, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable kAccessibleTable[] = {SD_BUS_VTABLE_START(0),
+                                          SD_BUS_PROPERTY("Name", "s", GetName, 0, 0),
+                                          SD_BUS_PROPERTY("Description", "s", GetEmpty, 0, 0),
+                                          SD_BUS_PROPERTY("HelpText", "s", GetEmpty, 0, 0),
+                                          SD_BUS_PROPERTY("AccessibleId", "s", GetEmpty, 0, 0),
+                                          SD_BUS_PROPERTY("Locale", "s", GetLocaleProperty, 0, 0),
+                                          SD_BUS_PROPERTY("Parent", "(so)", GetParent, 0, 0),
+                                          SD_BUS_PROPERTY("ChildCount", "i", GetChildCount, 0, 0),
+                                          SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", GetChildAtIndex, 0),
+                                          SD_BUS_METHOD("GetChildren", "", "a(so)", GetChildren, 0),
+                                          SD_BUS_METHOD("GetIndexInParent", "", "i", GetIndexInParent, 0),
+                                          SD_BUS_METHOD("GetRelationSet", "", "a(ua(so))", GetRelationSet, 0),
+                                          SD_BUS_METHOD("GetRole", "", "u", GetRole, 0),
+                                          SD_BUS_METHOD("GetRoleName", "", "s", GetRoleName, 0),
+                                          SD_BUS_METHOD("GetLocalizedRoleName", "", "s", GetRoleName, 0),
+                                          SD_BUS_METHOD("GetState", "", "au", GetState, 0),
+                                          SD_BUS_METHOD("GetAttributes", "", "a{ss}", GetAttributes, 0),
+                                          SD_BUS_METHOD("GetApplication", "", "(so)", GetApplication, 0),
+                                          SD_BUS_METHOD("GetInterfaces", "", "as", GetInterfaces, 0),
+                                          SD_BUS_VTABLE_END};
 
 // ---- Application ----
 
@@ -214,14 +215,13 @@ METHOD(GetLocale, {
   return sd_bus_message_append(r, "s", locale ? locale : "C");
 })
 
-const sd_bus_vtable kApplicationTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("ToolkitName", "s", GetToolkitName, 0, 0),
-    SD_BUS_PROPERTY("Version", "s", GetVersion, 0, 0),
-    SD_BUS_PROPERTY("AtspiVersion", "s", GetAtspiVersion, 0, 0),
-    SD_BUS_WRITABLE_PROPERTY("Id", "i", GetId, SetId, 0, 0),
-    SD_BUS_METHOD("GetLocale", "u", "s", GetLocale, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable kApplicationTable[] = {SD_BUS_VTABLE_START(0),
+                                           SD_BUS_PROPERTY("ToolkitName", "s", GetToolkitName, 0, 0),
+                                           SD_BUS_PROPERTY("Version", "s", GetVersion, 0, 0),
+                                           SD_BUS_PROPERTY("AtspiVersion", "s", GetAtspiVersion, 0, 0),
+                                           SD_BUS_WRITABLE_PROPERTY("Id", "i", GetId, SetId, 0, 0),
+                                           SD_BUS_METHOD("GetLocale", "u", "s", GetLocale, 0),
+                                           SD_BUS_VTABLE_END};
 
 // ---- Component ----
 
@@ -270,7 +270,8 @@ METHOD(GetAccessibleAtPoint, {
       return bridge.AppendRef(r, child);
   return AppendNullRef(bridge, r);
 })
-METHOD(GetLayer, { return sd_bus_message_append(r, "u", node.kind == Node::Kind::kWindow ? kLayerWindow : kLayerWidget); })
+METHOD(GetLayer,
+       { return sd_bus_message_append(r, "u", node.kind == Node::Kind::kWindow ? kLayerWindow : kLayerWidget); })
 METHOD(GetMDIZOrder, {
   (void)node;
   return sd_bus_message_append(r, "n", std::int16_t{0});
@@ -281,18 +282,17 @@ METHOD(GetAlpha, {
 })
 METHOD(GrabFocus, { return sd_bus_message_append(r, "b", bridge.Focus(node)); })
 
-const sd_bus_vtable kComponentTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("Contains", "iiu", "b", Contains, 0),
-    SD_BUS_METHOD("GetAccessibleAtPoint", "iiu", "(so)", GetAccessibleAtPoint, 0),
-    SD_BUS_METHOD("GetExtents", "u", "(iiii)", GetExtents, 0),
-    SD_BUS_METHOD("GetPosition", "u", "ii", GetPosition, 0),
-    SD_BUS_METHOD("GetSize", "", "ii", GetSize, 0),
-    SD_BUS_METHOD("GetLayer", "", "u", GetLayer, 0),
-    SD_BUS_METHOD("GetMDIZOrder", "", "n", GetMDIZOrder, 0),
-    SD_BUS_METHOD("GrabFocus", "", "b", GrabFocus, 0),
-    SD_BUS_METHOD("GetAlpha", "", "d", GetAlpha, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable kComponentTable[] = {SD_BUS_VTABLE_START(0),
+                                         SD_BUS_METHOD("Contains", "iiu", "b", Contains, 0),
+                                         SD_BUS_METHOD("GetAccessibleAtPoint", "iiu", "(so)", GetAccessibleAtPoint, 0),
+                                         SD_BUS_METHOD("GetExtents", "u", "(iiii)", GetExtents, 0),
+                                         SD_BUS_METHOD("GetPosition", "u", "ii", GetPosition, 0),
+                                         SD_BUS_METHOD("GetSize", "", "ii", GetSize, 0),
+                                         SD_BUS_METHOD("GetLayer", "", "u", GetLayer, 0),
+                                         SD_BUS_METHOD("GetMDIZOrder", "", "n", GetMDIZOrder, 0),
+                                         SD_BUS_METHOD("GrabFocus", "", "b", GrabFocus, 0),
+                                         SD_BUS_METHOD("GetAlpha", "", "d", GetAlpha, 0),
+                                         SD_BUS_VTABLE_END};
 
 // ---- Action: a button has one, "click" ----
 
@@ -332,16 +332,15 @@ METHOD(DoAction, {
   return sd_bus_message_append(r, "b", index == 0 && bridge.QueueClick(node));
 })
 
-const sd_bus_vtable kActionTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("NActions", "i", GetNActions, 0, 0),
-    SD_BUS_METHOD("GetDescription", "i", "s", GetActionDescription, 0),
-    SD_BUS_METHOD("GetName", "i", "s", GetActionName, 0),
-    SD_BUS_METHOD("GetLocalizedName", "i", "s", GetActionName, 0),
-    SD_BUS_METHOD("GetKeyBinding", "i", "s", GetKeyBinding, 0),
-    SD_BUS_METHOD("GetActions", "", "a(sss)", GetActions, 0),
-    SD_BUS_METHOD("DoAction", "i", "b", DoAction, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable kActionTable[] = {SD_BUS_VTABLE_START(0),
+                                      SD_BUS_PROPERTY("NActions", "i", GetNActions, 0, 0),
+                                      SD_BUS_METHOD("GetDescription", "i", "s", GetActionDescription, 0),
+                                      SD_BUS_METHOD("GetName", "i", "s", GetActionName, 0),
+                                      SD_BUS_METHOD("GetLocalizedName", "i", "s", GetActionName, 0),
+                                      SD_BUS_METHOD("GetKeyBinding", "i", "s", GetKeyBinding, 0),
+                                      SD_BUS_METHOD("GetActions", "", "a(sss)", GetActions, 0),
+                                      SD_BUS_METHOD("DoAction", "i", "b", DoAction, 0),
+                                      SD_BUS_VTABLE_END};
 
 // ---- Value: a progress bar's range and position ----
 
@@ -355,13 +354,12 @@ PROPERTY_GETTER(GetIncrement, {
 })
 PROPERTY_GETTER(GetCurrent, { return sd_bus_message_append(r, "d", double(ProgressOf(node).GetValue())); })
 
-const sd_bus_vtable kValueTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("MinimumValue", "d", GetMinimum, 0, 0),
-    SD_BUS_PROPERTY("MaximumValue", "d", GetMaximum, 0, 0),
-    SD_BUS_PROPERTY("MinimumIncrement", "d", GetIncrement, 0, 0),
-    SD_BUS_PROPERTY("CurrentValue", "d", GetCurrent, 0, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable kValueTable[] = {SD_BUS_VTABLE_START(0),
+                                     SD_BUS_PROPERTY("MinimumValue", "d", GetMinimum, 0, 0),
+                                     SD_BUS_PROPERTY("MaximumValue", "d", GetMaximum, 0, 0),
+                                     SD_BUS_PROPERTY("MinimumIncrement", "d", GetIncrement, 0, 0),
+                                     SD_BUS_PROPERTY("CurrentValue", "d", GetCurrent, 0, 0),
+                                     SD_BUS_VTABLE_END};
 
 // ---- Text: what a label or rich edit reads, read-only ----
 
@@ -435,22 +433,21 @@ METHOD(GetDefaultAttributes, {
   return sd_bus_message_append(r, "a{ss}", 0);
 })
 
-const sd_bus_vtable kTextTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("CharacterCount", "i", GetCharacterCount, 0, 0),
-    SD_BUS_PROPERTY("CaretOffset", "i", GetCaretOffset, 0, 0),
-    SD_BUS_METHOD("GetText", "ii", "s", GetText, 0),
-    SD_BUS_METHOD("GetCharacterAtOffset", "i", "i", GetCharacterAtOffset, 0),
-    SD_BUS_METHOD("GetStringAtOffset", "iu", "sii", GetStringAtOffset, 0),
-    SD_BUS_METHOD("GetTextAtOffset", "iu", "sii", GetTextAtOffset, 0),
-    SD_BUS_METHOD("GetTextBeforeOffset", "iu", "sii", GetTextBeforeOffset, 0),
-    SD_BUS_METHOD("GetTextAfterOffset", "iu", "sii", GetTextAfterOffset, 0),
-    SD_BUS_METHOD("GetNSelections", "", "i", GetNSelections, 0),
-    SD_BUS_METHOD("GetAttributeRun", "ib", "a{ss}ii", GetAttributeRun, 0),
-    SD_BUS_METHOD("GetAttributes", "i", "a{ss}ii", GetTextAttributes, 0),
-    SD_BUS_METHOD("GetDefaultAttributes", "", "a{ss}", GetDefaultAttributes, 0),
-    SD_BUS_METHOD("GetDefaultAttributeSet", "", "a{ss}", GetDefaultAttributes, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable kTextTable[] = {SD_BUS_VTABLE_START(0),
+                                    SD_BUS_PROPERTY("CharacterCount", "i", GetCharacterCount, 0, 0),
+                                    SD_BUS_PROPERTY("CaretOffset", "i", GetCaretOffset, 0, 0),
+                                    SD_BUS_METHOD("GetText", "ii", "s", GetText, 0),
+                                    SD_BUS_METHOD("GetCharacterAtOffset", "i", "i", GetCharacterAtOffset, 0),
+                                    SD_BUS_METHOD("GetStringAtOffset", "iu", "sii", GetStringAtOffset, 0),
+                                    SD_BUS_METHOD("GetTextAtOffset", "iu", "sii", GetTextAtOffset, 0),
+                                    SD_BUS_METHOD("GetTextBeforeOffset", "iu", "sii", GetTextBeforeOffset, 0),
+                                    SD_BUS_METHOD("GetTextAfterOffset", "iu", "sii", GetTextAfterOffset, 0),
+                                    SD_BUS_METHOD("GetNSelections", "", "i", GetNSelections, 0),
+                                    SD_BUS_METHOD("GetAttributeRun", "ib", "a{ss}ii", GetAttributeRun, 0),
+                                    SD_BUS_METHOD("GetAttributes", "i", "a{ss}ii", GetTextAttributes, 0),
+                                    SD_BUS_METHOD("GetDefaultAttributes", "", "a{ss}", GetDefaultAttributes, 0),
+                                    SD_BUS_METHOD("GetDefaultAttributeSet", "", "a{ss}", GetDefaultAttributes, 0),
+                                    SD_BUS_VTABLE_END};
 
 // ---- Cache: readers ask an application for its objects in one call; ours are read one by one ----
 
@@ -459,16 +456,15 @@ int GetItems(sd_bus_message* m, void*, sd_bus_error*) {
 }
 
 const sd_bus_vtable kCacheTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", GetItems, 0),
-    SD_BUS_VTABLE_END};
+    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", GetItems, 0), SD_BUS_VTABLE_END};
 
 }  // namespace
 
 bool AddInterfaces(sd_bus* bus, AtspiBridge& bridge, std::vector<sd_bus_slot*>& slots) {
   const std::pair<const char*, const sd_bus_vtable*> tables[] = {
-      {kAccessible, kAccessibleTable}, {kApplication, kApplicationTable}, {kComponent, kComponentTable},
-      {kAction, kActionTable},         {kValue, kValueTable},             {kText, kTextTable},
+      {kAccessible, kAccessibleTable}, {kApplication, kApplicationTable},
+      {kComponent, kComponentTable},   {kAction, kActionTable},
+      {kValue, kValueTable},           {kText, kTextTable},
   };
   for (const auto& [interface, table] : tables) {
     sd_bus_slot* slot = nullptr;

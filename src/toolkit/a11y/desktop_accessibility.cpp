@@ -16,7 +16,8 @@ constexpr char kBusPath[] = "/org/a11y/bus";
 bool StatusFlag(sd_bus* session, const char* property) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   int flag = 0;
-  const int r = sd_bus_get_property_trivial(session, kBusName, kBusPath, "org.a11y.Status", property, &error, 'b', &flag);
+  const int r =
+      sd_bus_get_property_trivial(session, kBusName, kBusPath, "org.a11y.Status", property, &error, 'b', &flag);
   sd_bus_error_free(&error);
   return r >= 0 && flag;
 }
