@@ -6,6 +6,8 @@
 //
 //   bench_install_idle_cpu
 //   xvfb-run -a -s "-screen 0 1280x1024x24" bench_install_idle_cpu     with the window presented
+//   VANTIKO_ACCESSIBILITY=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" bench_install_idle_cpu
+//                                                                      and serving a screen reader
 
 #include <time.h>
 #include <unistd.h>

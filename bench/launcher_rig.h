@@ -100,14 +100,15 @@ struct UpdateRun {
 };
 
 // A launcher installation with the update server running on root()/answer.json for its whole life,
-// and this process's display when it has one, so that the launcher's window is presented there.
+// and this process's display when it has one, so that the launcher's window is presented there (with
+// its session bus and VANTIKO_ACCESSIBILITY, so that a run can measure it serving a screen reader).
 class LauncherRig : public test_support::LauncherInstallation {
  public:
   // faults: update_server's --fault modes; launcher: the launcher program of build/bin to install, as
   // "VantikoLauncher".
   explicit LauncherRig(const std::vector<std::string>& faults = {}, const std::string& launcher = "VantikoLauncher")
       : LauncherInstallation(launcher) {
-    for (const char* key : {"DISPLAY", "XAUTHORITY"})
+    for (const char* key : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "VANTIKO_ACCESSIBILITY"})
       if (const char* value = std::getenv(key); value != nullptr && *value != '\0') SetEnv(key, value);
     StartServer(faults);
   }
