@@ -35,17 +35,18 @@ RECT Scaled(const RECT& rc, int scale) {
 }  // namespace
 
 std::unique_ptr<AtspiBridge> AtspiBridge::Connect(const std::string& address) {
+  if (!LoadSdBus()) return nullptr;
   std::unique_ptr<AtspiBridge> bridge(new AtspiBridge);
   sd_bus*& bus = bridge->bus_.get();
-  if (sd_bus_new(&bus) < 0) return nullptr;
+  if (Sd().sd_bus_new(&bus) < 0) return nullptr;
   // The accessibility bus is the user's own: every peer on it may call us.
-  if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-      sd_bus_set_trusted(bus, 1) < 0 || sd_bus_set_method_call_timeout(bus, kBusCallTimeoutUs) < 0 ||
-      sd_bus_start(bus) < 0)
+  if (Sd().sd_bus_set_address(bus, address.c_str()) < 0 || Sd().sd_bus_set_bus_client(bus, 1) < 0 ||
+      Sd().sd_bus_set_trusted(bus, 1) < 0 || Sd().sd_bus_set_method_call_timeout(bus, kBusCallTimeoutUs) < 0 ||
+      Sd().sd_bus_start(bus) < 0)
     return nullptr;
   if (!AddInterfaces(bus, *bridge, bridge->slots_) || !bridge->Register()) return nullptr;
   AtspiBridge* raw = bridge.get();
-  bridge->watch_ = WatchFd(sd_bus_get_fd(bus), POLLIN, [raw](short) { raw->Pump(); });
+  bridge->watch_ = WatchFd(Sd().sd_bus_get_fd(bus), POLLIN, [raw](short) { raw->Pump(); });
   // Requests that came in while we registered wait in the bus's queue, not on the descriptor.
   bridge->Pump();
   return bridge;
@@ -53,21 +54,21 @@ std::unique_ptr<AtspiBridge> AtspiBridge::Connect(const std::string& address) {
 
 AtspiBridge::~AtspiBridge() {
   if (watch_ >= 0) UnwatchFd(watch_);
-  for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
+  for (sd_bus_slot* slot : slots_) Sd().sd_bus_slot_unref(slot);
 }
 
 bool AtspiBridge::Register() {
   const char* unique = nullptr;
-  if (sd_bus_get_unique_name(bus_.get(), &unique) < 0 || !unique) return false;
+  if (Sd().sd_bus_get_unique_name(bus_.get(), &unique) < 0 || !unique) return false;
   unique_name_ = unique;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   MessageHandle reply;
-  const int r = sd_bus_call_method(bus_.get(), "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
+  const int r = Sd().sd_bus_call_method(bus_.get(), "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
                                    &error, &reply.get(), "(so)", unique, kRootPath);
-  sd_bus_error_free(&error);
+  Sd().sd_bus_error_free(&error);
   const char* name = nullptr;
   const char* path = nullptr;
-  if (r < 0 || sd_bus_message_read(reply.get(), "(so)", &name, &path) < 0) return false;
+  if (r < 0 || Sd().sd_bus_message_read(reply.get(), "(so)", &name, &path) < 0) return false;
   desktop_name_ = name;
   desktop_path_ = path;
   return true;
@@ -76,9 +77,9 @@ bool AtspiBridge::Register() {
 void AtspiBridge::Pump() {
   if (dead_) return;
   int r;
-  while ((r = sd_bus_process(bus_.get(), nullptr)) > 0) {
+  while ((r = Sd().sd_bus_process(bus_.get(), nullptr)) > 0) {
   }
-  if (r >= 0) r = sd_bus_flush(bus_.get());
+  if (r >= 0) r = Sd().sd_bus_flush(bus_.get());
   if (r < 0) {
     // The bus went away: the windows go on without it.
     dead_ = true;
@@ -133,11 +134,11 @@ std::optional<Node> AtspiBridge::Resolve(const char* path) const {
 }
 
 int AtspiBridge::AppendRef(sd_bus_message* m, const Node& node) const {
-  return sd_bus_message_append(m, "(so)", unique_name_.c_str(), PathOf(node).c_str());
+  return Sd().sd_bus_message_append(m, "(so)", unique_name_.c_str(), PathOf(node).c_str());
 }
 
 int AtspiBridge::AppendDesktopRef(sd_bus_message* m) const {
-  return sd_bus_message_append(m, "(so)", desktop_name_.c_str(), desktop_path_.c_str());
+  return Sd().sd_bus_message_append(m, "(so)", desktop_name_.c_str(), desktop_path_.c_str());
 }
 
 int AtspiBridge::WindowIndex(HWND hwnd) const {
@@ -246,14 +247,14 @@ void AtspiBridge::Emit(const Node& node, const char* interface, const char* memb
                        int detail2, const char* signature, const std::function<int(sd_bus_message*)>& value) {
   if (dead_) return;
   MessageHandle m;
-  int r = sd_bus_message_new_signal(bus_.get(), &m.get(), PathOf(node).c_str(), interface, member);
-  if (r >= 0) r = sd_bus_message_append(m.get(), "sii", kind, detail1, detail2);
-  if (r >= 0) r = sd_bus_message_open_container(m.get(), 'v', signature);
-  if (r >= 0) r = value ? value(m.get()) : sd_bus_message_append(m.get(), "i", 0);
-  if (r >= 0) r = sd_bus_message_close_container(m.get());
-  if (r >= 0) r = sd_bus_message_append(m.get(), "a{sv}", 0);
-  if (r >= 0) r = sd_bus_send(bus_.get(), m.get(), nullptr);
-  if (r >= 0) sd_bus_flush(bus_.get());
+  int r = Sd().sd_bus_message_new_signal(bus_.get(), &m.get(), PathOf(node).c_str(), interface, member);
+  if (r >= 0) r = Sd().sd_bus_message_append(m.get(), "sii", kind, detail1, detail2);
+  if (r >= 0) r = Sd().sd_bus_message_open_container(m.get(), 'v', signature);
+  if (r >= 0) r = value ? value(m.get()) : Sd().sd_bus_message_append(m.get(), "i", 0);
+  if (r >= 0) r = Sd().sd_bus_message_close_container(m.get());
+  if (r >= 0) r = Sd().sd_bus_message_append(m.get(), "a{sv}", 0);
+  if (r >= 0) r = Sd().sd_bus_send(bus_.get(), m.get(), nullptr);
+  if (r >= 0) Sd().sd_bus_flush(bus_.get());
 }
 
 void AtspiBridge::EmitChildChange(const Node& parent, const Node& child, bool added, int index) {
@@ -319,13 +320,13 @@ void AtspiBridge::OnControlChanged(CControlUI& control, ControlChange change) {
     case ControlChange::kText:
       if (!RoleOf(control)) return;
       Emit(node, kEventObject, "PropertyChange", "accessible-name", 0, 0, "s",
-           [&](sd_bus_message* m) { return sd_bus_message_append(m, "s", NameOf(control).c_str()); });
+           [&](sd_bus_message* m) { return Sd().sd_bus_message_append(m, "s", NameOf(control).c_str()); });
       return;
     case ControlChange::kValue:
       if (auto* progress = dynamic_cast<CProgressUI*>(&control)) {
         const double value = progress->GetValue();
         Emit(node, kEventObject, "PropertyChange", "accessible-value", 0, 0, "d",
-             [&](sd_bus_message* m) { return sd_bus_message_append(m, "d", value); });
+             [&](sd_bus_message* m) { return Sd().sd_bus_message_append(m, "d", value); });
       }
       return;
     case ControlChange::kVisible: {

@@ -60,12 +60,12 @@ int Find(sd_bus*, const char* path, const char* interface, void* userdata, void*
 // Runs `f(node, reply)` for the object a method call is addressed to and sends the reply it filled.
 template <class F>
 int Answer(sd_bus_message* m, void* userdata, sd_bus_error* error, F f) {
-  const std::optional<Node> node = Bridge(userdata).Resolve(sd_bus_message_get_path(m));
-  if (!node) return sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_OBJECT, "The object is gone");
+  const std::optional<Node> node = Bridge(userdata).Resolve(Sd().sd_bus_message_get_path(m));
+  if (!node) return Sd().sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_OBJECT, "The object is gone");
   MessageHandle reply;
-  int r = sd_bus_message_new_method_return(m, &reply.get());
+  int r = Sd().sd_bus_message_new_method_return(m, &reply.get());
   if (r >= 0) r = f(*node, reply.get());
-  if (r >= 0) r = sd_bus_send(nullptr, reply.get(), nullptr);
+  if (r >= 0) r = Sd().sd_bus_send(nullptr, reply.get(), nullptr);
   return r;
 }
 
@@ -73,7 +73,7 @@ int Answer(sd_bus_message* m, void* userdata, sd_bus_error* error, F f) {
 template <class F>
 int Property(const char* path, sd_bus_message* reply, void* userdata, sd_bus_error* error, F f) {
   const std::optional<Node> node = Bridge(userdata).Resolve(path);
-  if (!node) return sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_OBJECT, "The object is gone");
+  if (!node) return Sd().sd_bus_error_set(error, SD_BUS_ERROR_UNKNOWN_OBJECT, "The object is gone");
   return f(*node, reply);
 }
 
@@ -91,7 +91,7 @@ int Property(const char* path, sd_bus_message* reply, void* userdata, sd_bus_err
     return Answer(m, userdata, error, [&](const Node& node, sd_bus_message* r) __VA_ARGS__); \
   }
 
-int AppendNullRef(AtspiBridge&, sd_bus_message* r) { return sd_bus_message_append(r, "(so)", "", kNullPath); }
+int AppendNullRef(AtspiBridge&, sd_bus_message* r) { return Sd().sd_bus_message_append(r, "(so)", "", kNullPath); }
 
 const char* RoleName(std::uint32_t role) {
   switch (static_cast<Role>(role)) {
@@ -109,62 +109,62 @@ const char* RoleName(std::uint32_t role) {
 
 // ---- Accessible ----
 
-PROPERTY_GETTER(GetName, { return sd_bus_message_append(r, "s", bridge.Name(node).c_str()); })
+PROPERTY_GETTER(GetName, { return Sd().sd_bus_message_append(r, "s", bridge.Name(node).c_str()); })
 PROPERTY_GETTER(GetEmpty, {
   (void)node;
-  return sd_bus_message_append(r, "s", "");
+  return Sd().sd_bus_message_append(r, "s", "");
 })
 PROPERTY_GETTER(GetLocaleProperty, {
   (void)node;
   const char* locale = std::setlocale(LC_MESSAGES, nullptr);
-  return sd_bus_message_append(r, "s", locale ? locale : "C");
+  return Sd().sd_bus_message_append(r, "s", locale ? locale : "C");
 })
 PROPERTY_GETTER(GetParent, {
   const std::optional<Node> parent = bridge.Parent(node);
   return parent ? bridge.AppendRef(r, *parent) : bridge.AppendDesktopRef(r);
 })
 PROPERTY_GETTER(GetChildCount,
-                { return sd_bus_message_append(r, "i", static_cast<int>(bridge.Children(node).size())); })
+                { return Sd().sd_bus_message_append(r, "i", static_cast<int>(bridge.Children(node).size())); })
 
 METHOD(GetChildAtIndex, {
   int index = 0;
-  int rr = sd_bus_message_read(m, "i", &index);
+  int rr = Sd().sd_bus_message_read(m, "i", &index);
   if (rr < 0) return rr;
   const std::vector<Node> children = bridge.Children(node);
   if (index < 0 || index >= static_cast<int>(children.size())) return AppendNullRef(bridge, r);
   return bridge.AppendRef(r, children[index]);
 })
 METHOD(GetChildren, {
-  int rr = sd_bus_message_open_container(r, 'a', "(so)");
+  int rr = Sd().sd_bus_message_open_container(r, 'a', "(so)");
   for (const Node& child : bridge.Children(node))
     if (rr >= 0) rr = bridge.AppendRef(r, child);
-  return rr < 0 ? rr : sd_bus_message_close_container(r);
+  return rr < 0 ? rr : Sd().sd_bus_message_close_container(r);
 })
-METHOD(GetIndexInParent, { return sd_bus_message_append(r, "i", bridge.IndexInParent(node)); })
+METHOD(GetIndexInParent, { return Sd().sd_bus_message_append(r, "i", bridge.IndexInParent(node)); })
 METHOD(GetRelationSet, {
   (void)node;
-  return sd_bus_message_append(r, "a(ua(so))", 0);
+  return Sd().sd_bus_message_append(r, "a(ua(so))", 0);
 })
-METHOD(GetRole, { return sd_bus_message_append(r, "u", bridge.RoleNumber(node)); })
-METHOD(GetRoleName, { return sd_bus_message_append(r, "s", RoleName(bridge.RoleNumber(node))); })
+METHOD(GetRole, { return Sd().sd_bus_message_append(r, "u", bridge.RoleNumber(node)); })
+METHOD(GetRoleName, { return Sd().sd_bus_message_append(r, "s", RoleName(bridge.RoleNumber(node))); })
 METHOD(GetState, {
   const std::uint64_t states = bridge.States(node);
-  return sd_bus_message_append(r, "au", 2, static_cast<std::uint32_t>(states),
+  return Sd().sd_bus_message_append(r, "au", 2, static_cast<std::uint32_t>(states),
                                static_cast<std::uint32_t>(states >> 32));
 })
 METHOD(GetAttributes, {
   (void)node;
-  return sd_bus_message_append(r, "a{ss}", 1, "toolkit", "skin-toolkit");
+  return Sd().sd_bus_message_append(r, "a{ss}", 1, "toolkit", "skin-toolkit");
 })
 METHOD(GetApplication, {
   (void)node;
   return bridge.AppendRef(r, Node{});
 })
 METHOD(GetInterfaces, {
-  int rr = sd_bus_message_open_container(r, 'a', "s");
+  int rr = Sd().sd_bus_message_open_container(r, 'a', "s");
   for (const char* interface : InterfacesOf(node))
-    if (rr >= 0) rr = sd_bus_message_append(r, "s", interface);
-  return rr < 0 ? rr : sd_bus_message_close_container(r);
+    if (rr >= 0) rr = Sd().sd_bus_message_append(r, "s", interface);
+  return rr < 0 ? rr : Sd().sd_bus_message_close_container(r);
 })
 
 const sd_bus_vtable kAccessibleTable[] = {SD_BUS_VTABLE_START(0),
@@ -192,27 +192,27 @@ const sd_bus_vtable kAccessibleTable[] = {SD_BUS_VTABLE_START(0),
 
 PROPERTY_GETTER(GetToolkitName, {
   (void)node;
-  return sd_bus_message_append(r, "s", "skin-toolkit");
+  return Sd().sd_bus_message_append(r, "s", "skin-toolkit");
 })
 PROPERTY_GETTER(GetVersion, {
   (void)node;
-  return sd_bus_message_append(r, "s", "1.0");
+  return Sd().sd_bus_message_append(r, "s", "1.0");
 })
 PROPERTY_GETTER(GetAtspiVersion, {
   (void)node;
-  return sd_bus_message_append(r, "s", "2.1");
+  return Sd().sd_bus_message_append(r, "s", "2.1");
 })
 PROPERTY_GETTER(GetId, {
   (void)node;
-  return sd_bus_message_append(r, "i", bridge.application_id);
+  return Sd().sd_bus_message_append(r, "i", bridge.application_id);
 })
 int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* value, void* userdata, sd_bus_error*) {
-  return sd_bus_message_read(value, "i", &Bridge(userdata).application_id);
+  return Sd().sd_bus_message_read(value, "i", &Bridge(userdata).application_id);
 }
 METHOD(GetLocale, {
   (void)node;
   const char* locale = std::setlocale(LC_MESSAGES, nullptr);
-  return sd_bus_message_append(r, "s", locale ? locale : "C");
+  return Sd().sd_bus_message_append(r, "s", locale ? locale : "C");
 })
 
 const sd_bus_vtable kApplicationTable[] = {SD_BUS_VTABLE_START(0),
@@ -237,33 +237,33 @@ RECT ExtentsIn(const AtspiBridge& bridge, const Node& node, std::uint32_t coords
 
 METHOD(GetExtents, {
   std::uint32_t coords = 0;
-  int rr = sd_bus_message_read(m, "u", &coords);
+  int rr = Sd().sd_bus_message_read(m, "u", &coords);
   if (rr < 0) return rr;
   const RECT rc = ExtentsIn(bridge, node, coords);
-  return sd_bus_message_append(r, "(iiii)", rc.left, rc.top, rc.Width(), rc.Height());
+  return Sd().sd_bus_message_append(r, "(iiii)", rc.left, rc.top, rc.Width(), rc.Height());
 })
 METHOD(GetPosition, {
   std::uint32_t coords = 0;
-  int rr = sd_bus_message_read(m, "u", &coords);
+  int rr = Sd().sd_bus_message_read(m, "u", &coords);
   if (rr < 0) return rr;
   const RECT rc = ExtentsIn(bridge, node, coords);
-  return sd_bus_message_append(r, "ii", rc.left, rc.top);
+  return Sd().sd_bus_message_append(r, "ii", rc.left, rc.top);
 })
 METHOD(GetSize, {
   const RECT rc = bridge.ScreenRect(node);
-  return sd_bus_message_append(r, "ii", rc.Width(), rc.Height());
+  return Sd().sd_bus_message_append(r, "ii", rc.Width(), rc.Height());
 })
 METHOD(Contains, {
   int x = 0, y = 0;
   std::uint32_t coords = 0;
-  int rr = sd_bus_message_read(m, "iiu", &x, &y, &coords);
+  int rr = Sd().sd_bus_message_read(m, "iiu", &x, &y, &coords);
   if (rr < 0) return rr;
-  return sd_bus_message_append(r, "b", PointInRect(ExtentsIn(bridge, node, coords), {x, y}));
+  return Sd().sd_bus_message_append(r, "b", PointInRect(ExtentsIn(bridge, node, coords), {x, y}));
 })
 METHOD(GetAccessibleAtPoint, {
   int x = 0, y = 0;
   std::uint32_t coords = 0;
-  int rr = sd_bus_message_read(m, "iiu", &x, &y, &coords);
+  int rr = Sd().sd_bus_message_read(m, "iiu", &x, &y, &coords);
   if (rr < 0) return rr;
   for (const Node& child : bridge.Children(node))
     if (PointInRect(ExtentsIn(bridge, child, coords == kCoordScreen ? kCoordScreen : kCoordWindow), {x, y}))
@@ -271,16 +271,16 @@ METHOD(GetAccessibleAtPoint, {
   return AppendNullRef(bridge, r);
 })
 METHOD(GetLayer,
-       { return sd_bus_message_append(r, "u", node.kind == Node::Kind::kWindow ? kLayerWindow : kLayerWidget); })
+       { return Sd().sd_bus_message_append(r, "u", node.kind == Node::Kind::kWindow ? kLayerWindow : kLayerWidget); })
 METHOD(GetMDIZOrder, {
   (void)node;
-  return sd_bus_message_append(r, "n", std::int16_t{0});
+  return Sd().sd_bus_message_append(r, "n", std::int16_t{0});
 })
 METHOD(GetAlpha, {
   (void)node;
-  return sd_bus_message_append(r, "d", 1.0);
+  return Sd().sd_bus_message_append(r, "d", 1.0);
 })
-METHOD(GrabFocus, { return sd_bus_message_append(r, "b", bridge.Focus(node)); })
+METHOD(GrabFocus, { return Sd().sd_bus_message_append(r, "b", bridge.Focus(node)); })
 
 const sd_bus_vtable kComponentTable[] = {SD_BUS_VTABLE_START(0),
                                          SD_BUS_METHOD("Contains", "iiu", "b", Contains, 0),
@@ -300,14 +300,14 @@ const sd_bus_vtable kComponentTable[] = {SD_BUS_VTABLE_START(0),
 template <class F>
 int ActionString(sd_bus_message* m, sd_bus_message* r, F text) {
   int index = 0;
-  int rr = sd_bus_message_read(m, "i", &index);
+  int rr = Sd().sd_bus_message_read(m, "i", &index);
   if (rr < 0) return rr;
-  return sd_bus_message_append(r, "s", index == 0 ? text() : "");
+  return Sd().sd_bus_message_append(r, "s", index == 0 ? text() : "");
 }
 
 PROPERTY_GETTER(GetNActions, {
   (void)node;
-  return sd_bus_message_append(r, "i", 1);
+  return Sd().sd_bus_message_append(r, "i", 1);
 })
 METHOD(GetActionName, {
   (void)node;
@@ -323,13 +323,13 @@ METHOD(GetKeyBinding, {
 })
 METHOD(GetActions, {
   (void)node;
-  return sd_bus_message_append(r, "a(sss)", 1, kClick, "Clicks the button", "");
+  return Sd().sd_bus_message_append(r, "a(sss)", 1, kClick, "Clicks the button", "");
 })
 METHOD(DoAction, {
   int index = 0;
-  int rr = sd_bus_message_read(m, "i", &index);
+  int rr = Sd().sd_bus_message_read(m, "i", &index);
   if (rr < 0) return rr;
-  return sd_bus_message_append(r, "b", index == 0 && bridge.QueueClick(node));
+  return Sd().sd_bus_message_append(r, "b", index == 0 && bridge.QueueClick(node));
 })
 
 const sd_bus_vtable kActionTable[] = {SD_BUS_VTABLE_START(0),
@@ -346,13 +346,13 @@ const sd_bus_vtable kActionTable[] = {SD_BUS_VTABLE_START(0),
 
 const CProgressUI& ProgressOf(const Node& node) { return dynamic_cast<const CProgressUI&>(*node.control); }
 
-PROPERTY_GETTER(GetMinimum, { return sd_bus_message_append(r, "d", double(ProgressOf(node).GetMinValue())); })
-PROPERTY_GETTER(GetMaximum, { return sd_bus_message_append(r, "d", double(ProgressOf(node).GetMaxValue())); })
+PROPERTY_GETTER(GetMinimum, { return Sd().sd_bus_message_append(r, "d", double(ProgressOf(node).GetMinValue())); })
+PROPERTY_GETTER(GetMaximum, { return Sd().sd_bus_message_append(r, "d", double(ProgressOf(node).GetMaxValue())); })
 PROPERTY_GETTER(GetIncrement, {
   (void)node;
-  return sd_bus_message_append(r, "d", 1.0);
+  return Sd().sd_bus_message_append(r, "d", 1.0);
 })
-PROPERTY_GETTER(GetCurrent, { return sd_bus_message_append(r, "d", double(ProgressOf(node).GetValue())); })
+PROPERTY_GETTER(GetCurrent, { return Sd().sd_bus_message_append(r, "d", double(ProgressOf(node).GetValue())); })
 
 const sd_bus_vtable kValueTable[] = {SD_BUS_VTABLE_START(0),
                                      SD_BUS_PROPERTY("MinimumValue", "d", GetMinimum, 0, 0),
@@ -366,7 +366,7 @@ const sd_bus_vtable kValueTable[] = {SD_BUS_VTABLE_START(0),
 std::u32string TextOfNode(const Node& node) { return DecodeUtf8(TextOf(*node.control).value_or(std::string())); }
 
 int AppendSegment(sd_bus_message* r, const Segment& segment) {
-  return sd_bus_message_append(r, "sii", EncodeUtf8(segment.text).c_str(), segment.start, segment.end);
+  return Sd().sd_bus_message_append(r, "sii", EncodeUtf8(segment.text).c_str(), segment.start, segment.end);
 }
 
 // Reads (offset, kind) and answers the segment `pick` chooses from the text, offset and granularity.
@@ -374,30 +374,30 @@ template <class F>
 int SegmentAnswer(sd_bus_message* m, const Node& node, sd_bus_message* r, bool boundary, F pick) {
   int offset = 0;
   std::uint32_t kind = 0;
-  int rr = sd_bus_message_read(m, "iu", &offset, &kind);
+  int rr = Sd().sd_bus_message_read(m, "iu", &offset, &kind);
   if (rr < 0) return rr;
   const Granularity granularity = boundary ? FromBoundary(kind) : static_cast<Granularity>(std::min(kind, 4u));
   return AppendSegment(r, pick(TextOfNode(node), offset, granularity));
 }
 
-PROPERTY_GETTER(GetCharacterCount, { return sd_bus_message_append(r, "i", static_cast<int>(TextOfNode(node).size())); })
+PROPERTY_GETTER(GetCharacterCount, { return Sd().sd_bus_message_append(r, "i", static_cast<int>(TextOfNode(node).size())); })
 PROPERTY_GETTER(GetCaretOffset, {
   (void)node;
-  return sd_bus_message_append(r, "i", 0);
+  return Sd().sd_bus_message_append(r, "i", 0);
 })
 METHOD(GetText, {
   int start = 0, end = 0;
-  int rr = sd_bus_message_read(m, "ii", &start, &end);
+  int rr = Sd().sd_bus_message_read(m, "ii", &start, &end);
   if (rr < 0) return rr;
-  return sd_bus_message_append(r, "s", EncodeUtf8(Slice(TextOfNode(node), start, end)).c_str());
+  return Sd().sd_bus_message_append(r, "s", EncodeUtf8(Slice(TextOfNode(node), start, end)).c_str());
 })
 METHOD(GetCharacterAtOffset, {
   int offset = 0;
-  int rr = sd_bus_message_read(m, "i", &offset);
+  int rr = Sd().sd_bus_message_read(m, "i", &offset);
   if (rr < 0) return rr;
   const std::u32string text = TextOfNode(node);
   const bool inside = offset >= 0 && offset < static_cast<int>(text.size());
-  return sd_bus_message_append(r, "i", inside ? static_cast<int>(text[offset]) : 0);
+  return Sd().sd_bus_message_append(r, "i", inside ? static_cast<int>(text[offset]) : 0);
 })
 METHOD(GetStringAtOffset, { return SegmentAnswer(m, node, r, false, SegmentAt); })
 METHOD(GetTextAtOffset, { return SegmentAnswer(m, node, r, true, SegmentAt); })
@@ -414,23 +414,23 @@ METHOD(GetTextAfterOffset, {
 })
 METHOD(GetNSelections, {
   (void)node;
-  return sd_bus_message_append(r, "i", 0);
+  return Sd().sd_bus_message_append(r, "i", 0);
 })
 METHOD(GetAttributeRun, {
   int offset = 0, include_defaults = 0;
-  int rr = sd_bus_message_read(m, "ib", &offset, &include_defaults);
+  int rr = Sd().sd_bus_message_read(m, "ib", &offset, &include_defaults);
   if (rr < 0) return rr;
-  return sd_bus_message_append(r, "a{ss}ii", 0, 0, static_cast<int>(TextOfNode(node).size()));
+  return Sd().sd_bus_message_append(r, "a{ss}ii", 0, 0, static_cast<int>(TextOfNode(node).size()));
 })
 METHOD(GetTextAttributes, {
   int offset = 0;
-  int rr = sd_bus_message_read(m, "i", &offset);
+  int rr = Sd().sd_bus_message_read(m, "i", &offset);
   if (rr < 0) return rr;
-  return sd_bus_message_append(r, "a{ss}ii", 0, 0, static_cast<int>(TextOfNode(node).size()));
+  return Sd().sd_bus_message_append(r, "a{ss}ii", 0, 0, static_cast<int>(TextOfNode(node).size()));
 })
 METHOD(GetDefaultAttributes, {
   (void)node;
-  return sd_bus_message_append(r, "a{ss}", 0);
+  return Sd().sd_bus_message_append(r, "a{ss}", 0);
 })
 
 const sd_bus_vtable kTextTable[] = {SD_BUS_VTABLE_START(0),
@@ -452,7 +452,7 @@ const sd_bus_vtable kTextTable[] = {SD_BUS_VTABLE_START(0),
 // ---- Cache: readers ask an application for its objects in one call; ours are read one by one ----
 
 int GetItems(sd_bus_message* m, void*, sd_bus_error*) {
-  return sd_bus_reply_method_return(m, "a((so)(so)(so)iiassusau)", 0);
+  return Sd().sd_bus_reply_method_return(m, "a((so)(so)(so)iiassusau)", 0);
 }
 
 const sd_bus_vtable kCacheTable[] = {
@@ -468,12 +468,12 @@ bool AddInterfaces(sd_bus* bus, AtspiBridge& bridge, std::vector<sd_bus_slot*>& 
   };
   for (const auto& [interface, table] : tables) {
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_fallback_vtable(bus, &slot, "/org/a11y/atspi/accessible", interface, table, Find, &bridge) < 0)
+    if (Sd().sd_bus_add_fallback_vtable(bus, &slot, "/org/a11y/atspi/accessible", interface, table, Find, &bridge) < 0)
       return false;
     slots.push_back(slot);
   }
   sd_bus_slot* slot = nullptr;
-  if (sd_bus_add_object_vtable(bus, &slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", kCacheTable, nullptr) < 0)
+  if (Sd().sd_bus_add_object_vtable(bus, &slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", kCacheTable, nullptr) < 0)
     return false;
   slots.push_back(slot);
   return true;

@@ -1,7 +1,5 @@
 #include "toolkit/a11y/desktop_accessibility.h"
 
-#include <systemd/sd-bus.h>
-
 #include <cstdlib>
 #include <string_view>
 
@@ -17,8 +15,8 @@ bool StatusFlag(sd_bus* session, const char* property) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   int flag = 0;
   const int r =
-      sd_bus_get_property_trivial(session, kBusName, kBusPath, "org.a11y.Status", property, &error, 'b', &flag);
-  sd_bus_error_free(&error);
+      Sd().sd_bus_get_property_trivial(session, kBusName, kBusPath, "org.a11y.Status", property, &error, 'b', &flag);
+  Sd().sd_bus_error_free(&error);
   return r >= 0 && flag;
 }
 
@@ -38,9 +36,10 @@ std::optional<std::string> AccessibilityBusAddress() {
   const char* fixed = std::getenv("AT_SPI_BUS_ADDRESS");
   if (on == Switch::kOn && fixed && *fixed) return std::string(fixed);
 
+  if (!LoadSdBus()) return std::nullopt;
   BusHandle session;
-  if (sd_bus_open_user(&session.get()) < 0) return std::nullopt;
-  sd_bus_set_method_call_timeout(session.get(), kBusCallTimeoutUs);
+  if (Sd().sd_bus_open_user(&session.get()) < 0) return std::nullopt;
+  Sd().sd_bus_set_method_call_timeout(session.get(), kBusCallTimeoutUs);
   if (on == Switch::kAskDesktop && !StatusFlag(session.get(), "IsEnabled") &&
       !StatusFlag(session.get(), "ScreenReaderEnabled"))
     return std::nullopt;
@@ -48,10 +47,10 @@ std::optional<std::string> AccessibilityBusAddress() {
 
   sd_bus_error error = SD_BUS_ERROR_NULL;
   MessageHandle reply;
-  const int r = sd_bus_call_method(session.get(), kBusName, kBusPath, kBusName, "GetAddress", &error, &reply.get(), "");
-  sd_bus_error_free(&error);
+  const int r = Sd().sd_bus_call_method(session.get(), kBusName, kBusPath, kBusName, "GetAddress", &error, &reply.get(), "");
+  Sd().sd_bus_error_free(&error);
   const char* address = nullptr;
-  if (r < 0 || sd_bus_message_read(reply.get(), "s", &address) < 0 || !address || !*address) return std::nullopt;
+  if (r < 0 || Sd().sd_bus_message_read(reply.get(), "s", &address) < 0 || !address || !*address) return std::nullopt;
   return std::string(address);
 }
 
