@@ -63,8 +63,8 @@ bool AtspiBridge::Register() {
   unique_name_ = unique;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   MessageHandle reply;
-  const int r = Sd().sd_bus_call_method(bus_.get(), "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
-                                   &error, &reply.get(), "(so)", unique, kRootPath);
+  const int r = Sd().sd_bus_call_method(bus_.get(), "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket",
+                                        "Embed", &error, &reply.get(), "(so)", unique, kRootPath);
   Sd().sd_bus_error_free(&error);
   const char* name = nullptr;
   const char* path = nullptr;

@@ -150,7 +150,7 @@ METHOD(GetRoleName, { return Sd().sd_bus_message_append(r, "s", RoleName(bridge.
 METHOD(GetState, {
   const std::uint64_t states = bridge.States(node);
   return Sd().sd_bus_message_append(r, "au", 2, static_cast<std::uint32_t>(states),
-                               static_cast<std::uint32_t>(states >> 32));
+                                    static_cast<std::uint32_t>(states >> 32));
 })
 METHOD(GetAttributes, {
   (void)node;
@@ -380,7 +380,8 @@ int SegmentAnswer(sd_bus_message* m, const Node& node, sd_bus_message* r, bool b
   return AppendSegment(r, pick(TextOfNode(node), offset, granularity));
 }
 
-PROPERTY_GETTER(GetCharacterCount, { return Sd().sd_bus_message_append(r, "i", static_cast<int>(TextOfNode(node).size())); })
+PROPERTY_GETTER(GetCharacterCount,
+                { return Sd().sd_bus_message_append(r, "i", static_cast<int>(TextOfNode(node).size())); })
 PROPERTY_GETTER(GetCaretOffset, {
   (void)node;
   return Sd().sd_bus_message_append(r, "i", 0);
@@ -473,7 +474,8 @@ bool AddInterfaces(sd_bus* bus, AtspiBridge& bridge, std::vector<sd_bus_slot*>& 
     slots.push_back(slot);
   }
   sd_bus_slot* slot = nullptr;
-  if (Sd().sd_bus_add_object_vtable(bus, &slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", kCacheTable, nullptr) < 0)
+  if (Sd().sd_bus_add_object_vtable(bus, &slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", kCacheTable, nullptr) <
+      0)
     return false;
   slots.push_back(slot);
   return true;

@@ -47,7 +47,8 @@ std::optional<std::string> AccessibilityBusAddress() {
 
   sd_bus_error error = SD_BUS_ERROR_NULL;
   MessageHandle reply;
-  const int r = Sd().sd_bus_call_method(session.get(), kBusName, kBusPath, kBusName, "GetAddress", &error, &reply.get(), "");
+  const int r =
+      Sd().sd_bus_call_method(session.get(), kBusName, kBusPath, kBusName, "GetAddress", &error, &reply.get(), "");
   Sd().sd_bus_error_free(&error);
   const char* address = nullptr;
   if (r < 0 || Sd().sd_bus_message_read(reply.get(), "s", &address) < 0 || !address || !*address) return std::nullopt;

@@ -16,7 +16,7 @@ bool Load() {
   void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!library || !::dlsym(library, "sd_bus_object_vtable_format")) return false;
   bool complete = true;
-#define SD_BUS_API_LOAD(name)                                                  \
+#define SD_BUS_API_LOAD(name)                                               \
   api.name = reinterpret_cast<decltype(api.name)>(::dlsym(library, #name)); \
   complete = complete && api.name;
   SD_BUS_API_FUNCTIONS(SD_BUS_API_LOAD)
