@@ -11,69 +11,33 @@
 //   SKIP_UNLESS(test_support::UsePrivateXServer() && test_support::UsePrivateAccessibilityBus()) << "...";
 
 #include <atspi/atspi.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/ready_line_daemon.h"
 #include "support/test_support.h"
 
 namespace test_support {
 
+// A session bus (dbus-daemon) whose accessibility bus launcher, started by the bus, puts its socket in
+// a runtime folder of its own and keeps the desktop's switch in a configuration of its own (not the
+// user's).
 class PrivateSessionBus {
  public:
-  PrivateSessionBus() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    const std::string fd_text = std::to_string(fds[1]);
-    // The accessibility bus launcher, started by this bus, puts its socket in this runtime folder, and
-    // the desktop's switch is kept in this configuration (not the user's).
-    const std::string runtime = "XDG_RUNTIME_DIR=" + runtime_.path().string();
-    const std::string config = "XDG_CONFIG_HOME=" + (runtime_.path() / "config").string();
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) ::_exit(127);
-      ::fcntl(fds[1], F_SETFD, 0);  // the address is written here
-      ::putenv(const_cast<char*>(runtime.c_str()));
-      ::putenv(const_cast<char*>(config.c_str()));
-      ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", ("--print-address=" + fd_text).c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    while (pid_ > 0 && ::poll(&ready, 1, 20000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
-    ::close(fds[0]);
-    if (address_.empty()) Stop();
-  }
-  ~PrivateSessionBus() { Stop(); }
-  PrivateSessionBus(const PrivateSessionBus&) = delete;
-  PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+  PrivateSessionBus()
+      : bus_({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"},
+             {"XDG_RUNTIME_DIR=" + runtime_.path().string(),
+              "XDG_CONFIG_HOME=" + (runtime_.path() / "config").string()}) {}
 
-  const std::string& address() const { return address_; }
+  const std::string& address() const { return bus_.line(); }
 
  private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
   TempFolder runtime_;
-  pid_t pid_ = -1;
-  std::string address_;
+  ReadyLineDaemon bus_;  // writes its address
 };
 
 // The process's private session bus with the reader connected to its accessibility bus, made on the

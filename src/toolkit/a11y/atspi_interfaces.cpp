@@ -417,18 +417,9 @@ METHOD(GetNSelections, {
   (void)node;
   return Sd().sd_bus_message_append(r, "i", 0);
 })
-METHOD(GetAttributeRun, {
-  int offset = 0, include_defaults = 0;
-  int rr = Sd().sd_bus_message_read(m, "ib", &offset, &include_defaults);
-  if (rr < 0) return rr;
-  return Sd().sd_bus_message_append(r, "a{ss}ii", 0, 0, static_cast<int>(TextOfNode(node).size()));
-})
-METHOD(GetTextAttributes, {
-  int offset = 0;
-  int rr = Sd().sd_bus_message_read(m, "i", &offset);
-  if (rr < 0) return rr;
-  return Sd().sd_bus_message_append(r, "a{ss}ii", 0, 0, static_cast<int>(TextOfNode(node).size()));
-})
+// The text is one run without attributes, whatever the offset asked.
+METHOD(GetAttributeRun,
+       { return Sd().sd_bus_message_append(r, "a{ss}ii", 0, 0, static_cast<int>(TextOfNode(node).size())); })
 METHOD(GetDefaultAttributes, {
   (void)node;
   return Sd().sd_bus_message_append(r, "a{ss}", 0);
@@ -445,7 +436,7 @@ const sd_bus_vtable kTextTable[] = {SD_BUS_VTABLE_START(0),
                                     SD_BUS_METHOD("GetTextAfterOffset", "iu", "sii", GetTextAfterOffset, 0),
                                     SD_BUS_METHOD("GetNSelections", "", "i", GetNSelections, 0),
                                     SD_BUS_METHOD("GetAttributeRun", "ib", "a{ss}ii", GetAttributeRun, 0),
-                                    SD_BUS_METHOD("GetAttributes", "i", "a{ss}ii", GetTextAttributes, 0),
+                                    SD_BUS_METHOD("GetAttributes", "i", "a{ss}ii", GetAttributeRun, 0),
                                     SD_BUS_METHOD("GetDefaultAttributes", "", "a{ss}", GetDefaultAttributes, 0),
                                     SD_BUS_METHOD("GetDefaultAttributeSet", "", "a{ss}", GetDefaultAttributes, 0),
                                     SD_BUS_VTABLE_END};
