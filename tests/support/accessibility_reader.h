@@ -106,10 +106,14 @@ class AccessibilityReader {
     }
     return nullptr;
   }
-  // Waits for the application to register.
+  // Waits for the application to register and show its first window (it registers as that window
+  // shows, so a reader may meet it a moment before the window).
   Accessible WaitForApplication(pid_t pid) {
     Accessible app;
-    WaitFor([&] { return (app = Application(pid)) != nullptr; });
+    WaitFor([&] {
+      app = Application(pid);
+      return app && atspi_accessible_get_child_count(app.get(), nullptr) > 0;
+    });
     return app;
   }
 
