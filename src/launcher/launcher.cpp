@@ -86,6 +86,7 @@ LRESULT CLauncher::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_CLIENT_STOPPED: OnClientStopped(JobResult<bool>(wparam)); return 0;
     case WM_INSTALLER_CHECKED: OnInstallerChecked(JobResult<std::shared_ptr<platform::UniqueFd>>(wparam)); return 0;
     case WM_INSTALLER_STARTED: OnInstallerStarted(JobResult<InstallerRun>(wparam)); return 0;
+    case WM_PATCH_DONE: OnPatchDone(JobResult<install::PatchOutcome>(wparam)); return 0;
     case WM_RECHECK_DONE: OnRecheckDone(); return 0;
     default: return CWindowBase::HandleMessage(msg, wparam, lparam);
   }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "install/installer_start.h"
+#include "install/patched_installer.h"
 #include "install/shared_memory.h"
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
@@ -75,6 +76,8 @@ class CLauncher : public ui::CWindowBase {
   // checked: the installer's descriptor when it passed the gate, else null or invalid.
   void OnInstallerChecked(const std::shared_ptr<platform::UniqueFd>& checked);
   void OnInstallerStarted(const InstallerRun& run);
+  void StartPatch();
+  void OnPatchDone(install::PatchOutcome outcome);
   void StartDownload();
   void StartProgressReader();
   void StartClosingThread();

@@ -25,6 +25,7 @@ inline constexpr UINT WM_CLIENT_STOPPED = WM_USER + 0x10B;     // bool: no clien
 inline constexpr UINT WM_RECHECK_DONE = WM_USER + 0x10C;       // bool: unused
 inline constexpr UINT WM_INSTALLER_CHECKED = WM_USER + 0x10D;  // shared_ptr<UniqueFd>: valid when it passed
 inline constexpr UINT WM_INSTALLER_STARTED = WM_USER + 0x10E;  // InstallerRun
+inline constexpr UINT WM_PATCH_DONE = WM_USER + 0x10F;         // install::PatchOutcome
 
 // Failure kinds of WM_UPDATE_FAILED.
 enum UpdateFailure : WPARAM {

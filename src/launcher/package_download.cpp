@@ -18,26 +18,17 @@ namespace {
 constexpr auto kForegroundConnectTimeout = std::chrono::seconds(5);
 constexpr auto kBackgroundConnectTimeout = std::chrono::seconds(2);
 
-// Keeps the partial file's record beside it before any byte of an answer lands, and forwards the
-// progress to the window (when there is one) as percentages, one message per step forward: a try that
-// starts the file over never moves the bar back, it only holds it until the bytes catch up.
-class InstallerListener : public net::IDownloadListener {
+// Keeps the partial file's record beside it before any byte of an answer lands.
+class InstallerListener : public WindowDownloadProgress {
  public:
-  explicit InstallerListener(const DownloadJob& job) : job_(job) {}
+  explicit InstallerListener(const DownloadJob& job) : WindowDownloadProgress(job.window), job_(job) {}
 
-  void OnProgress(int32_t /*user_value*/, double total, double received) override {
-    const int percent = DownloadPercent(total, received);
-    if (job_.window == 0 || percent <= shown_) return;
-    shown_ = percent;
-    toolkit::SendMessage(job_.window, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(percent), 0);
-  }
   void OnOrigin(const net::PartialOrigin& origin) override {
     install::WritePartialRecord(job_.record_path, {job_.url, job_.hash, origin});
   }
 
  private:
   const DownloadJob& job_;
-  int shown_ = -1;
 };
 
 // Fetches the installer, continuing a partial file of the same release. The record goes once the file
@@ -64,6 +55,13 @@ net::DownloadResult DownloadInstaller(const DownloadJob& job, Utils::RequestKind
 int DownloadPercent(double total, double received) {
   if (total == 0) return -1;
   return static_cast<int>(received / total * 100.0);
+}
+
+void WindowDownloadProgress::OnProgress(int32_t /*user_value*/, double total, double received) {
+  const int percent = DownloadPercent(total, received);
+  if (window_ == 0 || percent <= shown_) return;
+  shown_ = percent;
+  toolkit::SendMessage(window_, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(percent), 0);
 }
 
 void PackageDownloadThread(const DownloadJob& job) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "net/resumable_download.h"
 #include "net/streaming_digests.h"
 #include "net/version_info.h"
 #include "toolkit/loop/win_types.h"
@@ -23,6 +24,21 @@ struct DownloadJob {
 
 // The percentage reported for `received` of `total` bytes, truncated; -1 while the total is unknown (0).
 int DownloadPercent(double total, double received);
+
+// Forwards a download's progress to the window (when there is one) as WM_DOWNLOAD_PROGRESS percentages,
+// one message per step forward: a try that starts the file over never moves the bar back, it only holds
+// it until the bytes catch up.
+class WindowDownloadProgress : public net::IDownloadListener {
+ public:
+  explicit WindowDownloadProgress(HWND window) : window_(window) {}
+
+  void OnProgress(int32_t user_value, double total, double received) override;
+  void OnOrigin(const net::PartialOrigin& /*origin*/) override {}
+
+ private:
+  HWND window_;
+  int shown_ = -1;
+};
 
 // Body of the download worker: downloads job.url into the installer file (continuing a partial file of
 // the same release, trying again when the network breaks off), sending WM_DOWNLOAD_PROGRESS each time a

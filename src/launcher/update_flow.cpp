@@ -15,6 +15,7 @@
 #include "launcher/launcher.h"
 #include "launcher/newer_release.h"
 #include "launcher/package_download.h"
+#include "launcher/patch_stage.h"
 #include "launcher/window_job.h"
 #include "launcher/window_progress_sink.h"
 #include "net/version_check.h"
@@ -77,6 +78,7 @@ bool CLauncher::CheckForUpdate() {
 // The update prompt; a forced release is accepted without asking. Declining starts the client.
 bool CLauncher::ConfirmUpdate() {
   flow_.stage = UpdateStage::kPrompt;
+  flow_.patch_pending = !version_.Patches.empty();
   if (version_.IsForced) return true;
   int answer = ui::ShowMessageBox(0, toolkit::LookupText("msg_01"), toolkit::LookupText("msg_Notice"), ui::kBoxYesNo);
   if (answer == ui::kMsgNo) {
@@ -100,6 +102,7 @@ void CLauncher::EnterStage(UpdateStage stage) {
       // The running client must end before its files are replaced.
       RunForWindow(window, WM_CLIENT_STOPPED, [] { return install::StopClientProcess(); });
       return;
+    case UpdateStage::kPatch: StartPatch(); return;
     case UpdateStage::kDownload: StartDownload(); return;
     case UpdateStage::kGate: CheckInstaller(std::nullopt); return;
     case UpdateStage::kInstallerRun: {
@@ -201,6 +204,20 @@ void CLauncher::OnInstallerStarted(const InstallerRun& run) {
     }
     case install::InstallerStartResult::kNoInstaller: return;
   }
+}
+
+// A patched installer goes through the gate like a cached one; any failure on the way leaves the full
+// download to do the work, without a report.
+void CLauncher::StartPatch() {
+  flow_.patch_pending = false;
+  RunForWindow(GetHWND(), WM_PATCH_DONE, [window = GetHWND(), patches = version_.Patches, folder = cache_folder_.dir] {
+    return FetchPatchForWindow(window, patches, install::PatchPaths::InCache(folder));
+  });
+}
+
+void CLauncher::OnPatchDone(install::PatchOutcome outcome) {
+  platform::WriteDiagnosticLine(std::string("patch: ") + install::PatchOutcomeName(outcome) + "\r\n");
+  EnterStage(outcome == install::PatchOutcome::kApplied ? UpdateStage::kGate : UpdateStage::kDownload);
 }
 
 void CLauncher::StartDownload() {

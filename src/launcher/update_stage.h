@@ -9,6 +9,7 @@ enum class UpdateStage {
   kDecision,      // an update left in the cache, else the server's answer
   kPrompt,        // the update prompt (a forced release skips it)
   kClientStop,    // the running client is asked to end, and waited for
+  kPatch,         // the installer is made from a patch against the one in the update cache
   kDownload,      // the installer is fetched into the update cache
   kGate,          // the installer's digest is checked against the announced one
   kInstallerRun,  // the installer is started (through pkexec when the folder needs other rights)
@@ -22,14 +23,17 @@ struct UpdateFlow {
   bool cache_checked = false;  // the installer already in the cache went through the gate
   bool client_stopped = false;
   bool downloaded = false;
+  bool patch_pending = false;  // the answer lists patches, and none was tried yet
 
+  // The installer is fetched by patch first when one may fit, once; the full download is the fallback.
+  UpdateStage FetchStage() const { return patch_pending ? UpdateStage::kPatch : UpdateStage::kDownload; }
   // After the client stop: an installer in the cache not yet checked may spare the download.
-  UpdateStage AfterClientStop() const { return cache_checked ? UpdateStage::kDownload : UpdateStage::kGate; }
-  // After an installer that did not pass the gate: a downloaded one is the end; a cached one is
-  // fetched anew, once the client is stopped.
+  UpdateStage AfterClientStop() const { return cache_checked ? FetchStage() : UpdateStage::kGate; }
+  // After an installer that did not pass the gate: a downloaded one is the end; a cached or patched one
+  // is fetched anew, once the client is stopped.
   UpdateStage AfterRejectedInstaller() const {
     if (downloaded) return UpdateStage::kFailed;
-    return client_stopped ? UpdateStage::kDownload : UpdateStage::kClientStop;
+    return client_stopped ? FetchStage() : UpdateStage::kClientStop;
   }
 };
 

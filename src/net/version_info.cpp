@@ -38,6 +38,7 @@ void VersionInfo::ReadFields(CJsonReader& node) {
   const rapidjson::Value& data = *node.Find(nullptr);
   if (const auto rollout = data.FindMember("RolloutPercent"); rollout != data.MemberEnd())
     RolloutPercent = RolloutPercentOf(rollout->value);
+  Patches = ReadPatchList(node.Find("Patches"));
 }
 
 void VersionAnswer::ReadFields(CJsonReader& node) {

@@ -4,12 +4,15 @@
 //    "HashCode": "<md5>", "IsForced": false, "IsDebug": false, "Desc": "...",
 //    "ReleaseNote": [{"ID": 1, "SoftwareVersionID": 7, "LanguageTypeID": 1,
 //                     "LanguageTypeName": "...", "Content": "..."}],
-//    "Signature": "<base64 of the vendor's signature of the installer>", "RolloutPercent": 100}}
+//    "Signature": "<base64 of the vendor's signature of the installer>", "RolloutPercent": 100,
+//    "Patches": [{"From": "<md5>", "FromSize": 123, "URL": "...", "Size": 45}]}}
 // Strings are UTF-8 as received. A missing or null member keeps its default.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "net/patch_list.h"
 
 class CJsonReader;
 
@@ -39,6 +42,8 @@ struct VersionInfo {
   // but anything other than a whole number from 0 to 100 (null, a string, 101, 1e9): 0, so that a typo
   // pauses a rollout instead of releasing it to everyone.
   int RolloutPercent = 100;
+  // Patches from earlier installers (net/patch_list.h); a list with a bad member reads as none.
+  std::vector<PatchEntry> Patches;
 
   void ReadFields(CJsonReader& node);
 };

@@ -13,7 +13,8 @@ namespace {
 
 // Walks a few levels with every getter, so that type errors and paths are exercised on any shape.
 void Walk(CJsonReader& node, int depth) {
-  static const char* const kNames[] = {"code", "data", "VersionCode", "IsForced", "ReleaseNote", "ID", "Signature", ""};
+  static const char* const kNames[] = {"code",    "data", "VersionCode", "IsForced", "ReleaseNote", "ID", "Signature",
+                                       "Patches", "From", "FromSize",    ""};
   std::string text;
   bool flag = false;
   int32_t number = 0;
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (net::ReadVersionAnswer(text, info)) {
     static const net::UpdateKey key("7Bcrk61eVjv0kyxw4SRQNMNUZ+8u/U1k6/gZaDRn4r8=");
     key.Accepts(std::string(64, '\0'), info.Signature);
+    FirstPatchFrom(info.Patches, 1024, "0123456789abcdef0123456789abcdef");
   }
   return 0;
 }

@@ -122,6 +122,61 @@ TEST(ReadVersionAnswer, RolloutPercentIsAWholeNumberFromZeroToAHundredElseZero) 
   }
 }
 
+// Patches are optional: a good list is read whole; a list with any bad member reads as none, and the
+// answer stays readable whatever the member holds.
+TEST(ReadVersionAnswer, PatchListIsReadWholeOrNotAtAll) {
+  const std::string good =
+      R"({"From":"0123456789ABCDEF0123456789abcdef","FromSize":1024,"URL":"http://h/a.zst","Size":7})";
+  const std::string second = R"({"From":"ffffffffffffffffffffffffffffffff","FromSize":5368709120,"URL":"u","Size":1})";
+  const struct {
+    std::string value;
+    size_t entries;
+  } cases[] = {
+      {"[" + good + "," + second + "]", 2},
+      {"[]", 0},
+      {"null", 0},
+      {"42", 0},
+      {R"("text")", 0},
+      {good, 0},
+      {"[" + good + ",1]", 0},
+      {"[" + good + ",null]", 0},
+      {R"([{"From":"0123","FromSize":1,"URL":"u","Size":1}])", 0},
+      {R"([{"From":"0123456789abcdef0123456789abcdeg","FromSize":1,"URL":"u","Size":1}])", 0},
+      {R"([{"From":"0123456789abcdef0123456789abcdef","FromSize":0,"URL":"u","Size":1}])", 0},
+      {R"([{"From":"0123456789abcdef0123456789abcdef","FromSize":-1,"URL":"u","Size":1}])", 0},
+      {R"([{"From":"0123456789abcdef0123456789abcdef","FromSize":1.5,"URL":"u","Size":1}])", 0},
+      {R"([{"From":"0123456789abcdef0123456789abcdef","FromSize":"1","URL":"u","Size":1}])", 0},
+      {R"([{"From":"0123456789abcdef0123456789abcdef","FromSize":1,"URL":"","Size":1}])", 0},
+      {R"([{"From":"0123456789abcdef0123456789abcdef","FromSize":1,"URL":7,"Size":1}])", 0},
+      {R"([{"From":"0123456789abcdef0123456789abcdef","FromSize":1,"URL":"u"}])", 0},
+      {R"([{"From":null,"FromSize":1,"URL":"u","Size":1}])", 0},
+      {"[" + good + "]", 1},
+  };
+  for (const auto& c : cases) {
+    std::string text = R"({"data":{"VersionCode":"1201","Patches":)" + c.value + "}}";
+    VersionInfo info;
+    ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << c.value;
+    EXPECT_EQ(info.VersionCode, "1201") << c.value;
+    EXPECT_EQ(info.Patches.size(), c.entries) << c.value;
+  }
+  std::string many = "[" + good;
+  for (size_t i = 1; i <= kMaxPatchEntries; ++i) many += "," + good;
+  std::string text = R"({"data":{"Patches":)" + many + "]}}";
+  VersionInfo info;
+  ASSERT_TRUE(net::ReadVersionAnswer(text, info));
+  EXPECT_TRUE(info.Patches.empty()) << "more entries than any release needs";
+
+  text = R"({"data":{"Patches":[)" + good + "," + second + "]}}";
+  ASSERT_TRUE(net::ReadVersionAnswer(text, info));
+  EXPECT_EQ(info.Patches[0].From, "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(info.Patches[1].FromSize, 5368709120u);
+  EXPECT_EQ(info.Patches[0].URL, "http://h/a.zst");
+  EXPECT_EQ(info.Patches[0].Size, 7u);
+  EXPECT_EQ(FirstPatchFrom(info.Patches, 1024, "0123456789abcdef0123456789ABCDEF"), &info.Patches[0]);
+  EXPECT_EQ(FirstPatchFrom(info.Patches, 1023, "0123456789abcdef0123456789abcdef"), nullptr) << "size differs";
+  EXPECT_EQ(FirstPatchFrom(info.Patches, 1024, "ffffffffffffffffffffffffffffffff"), nullptr) << "digest differs";
+}
+
 TEST(ReadVersionAnswer, ForcedFlagAndReleaseNoteOrder) {
   for (const auto& [value, forced] : std::vector<std::pair<std::string, bool>>{
            {"1", true}, {"0", false}, {"true", true}, {"false", false}, {"-5", true}}) {

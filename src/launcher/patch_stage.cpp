@@ -1,0 +1,15 @@
+#include "launcher/patch_stage.h"
+
+#include "launcher/package_download.h"
+
+namespace launcher {
+
+install::PatchOutcome FetchPatchForWindow(HWND window, const std::vector<PatchEntry>& patches,
+                                          const install::PatchPaths& paths) {
+  WindowDownloadProgress progress(window);
+  net::DownloadPolicy policy;
+  policy.transfer.connect_timeout = std::chrono::seconds(5);
+  return install::FetchPatchedInstaller(patches, paths, install::kMaxPatchedInstallerSize, policy, &progress);
+}
+
+}  // namespace launcher
