@@ -52,13 +52,15 @@ PatchApplyResult Decode(const Mapping& base, uint64_t base_size, const Mapping& 
   if (ZSTD_isError(ZSTD_DCtx_refPrefix(context.get(), base.data(), base_size))) return PatchApplyResult::kCorrupt;
   const size_t made = ZSTD_decompressDCtx(context.get(), out.data(), out_size, patch.data(), patch_size);
   if (ZSTD_isError(made) || made != out_size) return PatchApplyResult::kCorrupt;
-  return ::fdatasync(out_fd) == 0 ? PatchApplyResult::kApplied : PatchApplyResult::kWriteFailed;
+  // Not flushed here: whatever a crash leaves at the installer's place goes through the gate again.
+  return PatchApplyResult::kApplied;
 }
 
 }  // namespace
 
 PatchApplyResult ApplyPatch(int base_fd, uint64_t base_size, int patch_fd, const std::string& out_path,
                             uint64_t max_size) {
+  ::unlink(out_path.c_str());
   struct stat patch_stat {};
   if (::fstat(patch_fd, &patch_stat) != 0 || patch_stat.st_size <= 0) return PatchApplyResult::kCorrupt;
   const auto patch_size = static_cast<uint64_t>(patch_stat.st_size);
@@ -72,7 +74,6 @@ PatchApplyResult ApplyPatch(int base_fd, uint64_t base_size, int patch_fd, const
   if (stated == ZSTD_CONTENTSIZE_ERROR || stated == ZSTD_CONTENTSIZE_UNKNOWN) return PatchApplyResult::kCorrupt;
   if (stated > max_size) return PatchApplyResult::kTooLarge;
 
-  ::unlink(out_path.c_str());
   platform::UniqueFd out(platform::RetryOnEintr(
       [&] { return ::open(out_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
   if (!out.valid()) return PatchApplyResult::kWriteFailed;

@@ -1,6 +1,7 @@
 #include "install/patch_base.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 
@@ -38,19 +39,17 @@ BaseDigestRecord BaseDigestRecord::Of(const struct stat& st) {
   record.ino = st.st_ino;
   record.size = static_cast<uint64_t>(st.st_size);
   record.mtime_ns = Nanoseconds(st.st_mtim);
-  record.ctime_ns = Nanoseconds(st.st_ctim);
   return record;
 }
 
 bool BaseDigestRecord::SameFileAs(const BaseDigestRecord& other) const {
-  return dev == other.dev && ino == other.ino && size == other.size && mtime_ns == other.mtime_ns &&
-         ctime_ns == other.ctime_ns;
+  return dev == other.dev && ino == other.ino && size == other.size && mtime_ns == other.mtime_ns;
 }
 
 std::string FormatBaseDigestRecord(const BaseDigestRecord& record) {
   return "dev=" + std::to_string(record.dev) + "\nino=" + std::to_string(record.ino) +
          "\nsize=" + std::to_string(record.size) + "\nmtime=" + std::to_string(record.mtime_ns) +
-         "\nctime=" + std::to_string(record.ctime_ns) + "\nmd5=" + record.md5 + "\n";
+         "\nmd5=" + record.md5 + "\n";
 }
 
 std::optional<BaseDigestRecord> ParseBaseDigestRecord(std::string_view text) {
@@ -65,9 +64,9 @@ std::optional<BaseDigestRecord> ParseBaseDigestRecord(std::string_view text) {
     values[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
   }
   BaseDigestRecord record;
-  if (values.size() != 6 || !ParseNumber(values["dev"], record.dev) || !ParseNumber(values["ino"], record.ino) ||
+  if (values.size() != 5 || !ParseNumber(values["dev"], record.dev) || !ParseNumber(values["ino"], record.ino) ||
       !ParseNumber(values["size"], record.size) || !ParseNumber(values["mtime"], record.mtime_ns) ||
-      !ParseNumber(values["ctime"], record.ctime_ns) || !IsLowerMd5(values["md5"]))
+      !IsLowerMd5(values["md5"]))
     return std::nullopt;
   record.md5 = values["md5"];
   return record;
@@ -76,6 +75,17 @@ std::optional<BaseDigestRecord> ParseBaseDigestRecord(std::string_view text) {
 std::string BaseDigestRecordCachePath(const std::string& folder) { return folder + "/Vantiko_installer_md5.txt"; }
 std::string PatchCachePath(const std::string& folder) { return folder + "/Vantiko_patch"; }
 std::string PatchedInstallerCachePath(const std::string& folder) { return folder + "/Vantiko_patched_installer"; }
+
+void KeepBaseDigest(int fd, const std::string& md5, const std::string& record_path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  BaseDigestRecord record = BaseDigestRecord::Of(st);
+  record.md5 = md5;
+  std::transform(record.md5.begin(), record.md5.end(), record.md5.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (IsLowerMd5(record.md5))
+    platform::WriteFileAtomically(record_path, FormatBaseDigestRecord(record), 0600, platform::ExistingFile::kReplace);
+}
 
 std::string BaseMd5(int fd, const struct stat& st, const std::string& record_path) {
   BaseDigestRecord current = BaseDigestRecord::Of(st);

@@ -2,9 +2,10 @@
 // The installer left in the update cache as the base of a patch. Its MD5 digest names it in an answer's
 // patch list; reading a file of several GiB for it at every update would cost what the patch saves, so
 // the digest is kept beside it in a record of the file it was computed from (device, inode, size and
-// times): any change to the file makes the record stale and the digest is computed again.
+// modification time): any change to the file's bytes makes the record stale and the digest is computed
+// again. The record only spares a read: a patch's result still goes through the gate.
 //
-// The record is a few "key=value" lines: dev, ino, size, mtime, ctime (nanoseconds), md5.
+// The record is a few "key=value" lines: dev, ino, size, mtime (nanoseconds), md5.
 
 #include <sys/stat.h>
 
@@ -24,7 +25,6 @@ struct BaseDigestRecord {
   uint64_t ino = 0;
   uint64_t size = 0;
   int64_t mtime_ns = 0;
-  int64_t ctime_ns = 0;
   std::string md5;  // 32 lower-case hexadecimal digits
 
   // The record of the file st describes, without its digest.
@@ -46,6 +46,10 @@ std::string PatchedInstallerCachePath(const std::string& folder);
 // The MD5 digest of the open file fd (st: its status), from the record at record_path when that still
 // describes the file, else read from fd and then kept in the record. Empty when it cannot be read.
 std::string BaseMd5(int fd, const struct stat& st, const std::string& record_path);
+
+// Keeps md5 as the digest of the open file fd (an installer that just passed the gate with it), so that
+// the next update by patch need not read the file.
+void KeepBaseDigest(int fd, const std::string& md5, const std::string& record_path);
 
 // The cached installer as the base of one of patches.
 struct PatchBase {

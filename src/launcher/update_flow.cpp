@@ -11,6 +11,7 @@
 #include "install/local_files.h"
 #include "install/net_helper.h"
 #include "install/partial_download.h"
+#include "install/patch_base.h"
 #include "install/update_cache.h"
 #include "launcher/launcher.h"
 #include "launcher/newer_release.h"
@@ -165,6 +166,11 @@ void CLauncher::OnInstallerChecked(const std::shared_ptr<platform::UniqueFd>& ch
   if (!flow_.downloaded) flow_.cache_checked = true;
   if (checked != nullptr && checked->valid()) {
     checked_installer_ = checked;
+    // What passed is the base of the next update's patch: its digest is known now.
+    RunOffWindowThread(
+        [checked, md5 = version_.HashCode, record = install::BaseDigestRecordCachePath(cache_folder_.dir)] {
+          install::KeepBaseDigest(checked->get(), md5, record);
+        });
     EnterStage(UpdateStage::kInstallerRun);
     return;
   }

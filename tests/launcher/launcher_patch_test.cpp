@@ -160,8 +160,8 @@ TEST_F(LauncherPatchTest, APatchIsUsedWhenItFitsAndEveryFailureFallsBackToTheFul
   }
 }
 
-// The base's digest is read once and kept beside it: a later update trusts the record while the file
-// is unchanged, and reads the file again once it changed.
+// The base's digest is kept beside it: a later update trusts the record while the file is unchanged,
+// and reads the file again once it changed.
 TEST_F(LauncherPatchTest, TheBaseDigestIsKeptUntilTheFileChanges) {
   MakePatch("base", sandbox_.packages_dir() / kPackage);
   const std::filesystem::path record = sandbox_.cache_dir() / "Vantiko_installer_md5.txt";
@@ -169,8 +169,9 @@ TEST_F(LauncherPatchTest, TheBaseDigestIsKeptUntilTheFileChanges) {
   sandbox_.StartServer(AnswerWithPatches(PatchEntry(Sandbox::Md5Of(sandbox_.root() / "base"), base_.size())));
   auto first = sandbox_.StartLauncher();
   ASSERT_EQ(first->Wait(30s), 0) << sandbox_.LauncherOutput();
+  // The installer that passed the gate is the next update's base: its digest is kept at once.
   const std::string kept = ReadFile(record);
-  ASSERT_NE(kept.find("md5=" + Sandbox::Md5Of(sandbox_.root() / "base")), std::string::npos) << kept;
+  ASSERT_NE(kept.find("md5=" + Sandbox::Md5Of(sandbox_.packages_dir() / kPackage)), std::string::npos) << kept;
 
   // The same file once more, with a record that says another digest: the record is believed, so the
   // patch is not used.
@@ -180,8 +181,7 @@ TEST_F(LauncherPatchTest, TheBaseDigestIsKeptUntilTheFileChanges) {
   auto stale = [&](const std::string& md5) {
     std::ostringstream text;
     text << "dev=" << st.st_dev << "\nino=" << st.st_ino << "\nsize=" << st.st_size
-         << "\nmtime=" << st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec
-         << "\nctime=" << st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec << "\nmd5=" << md5 << "\n";
+         << "\nmtime=" << st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec << "\nmd5=" << md5 << "\n";
     return text.str();
   };
   WriteFile(record, stale("0123456789abcdef0123456789abcdef"));

@@ -155,14 +155,23 @@ void AnswerNotFound(httplib::Response& res) {
   res.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
 }
 
+// The pace a fault sets, in bytes per second; 0 for none.
+size_t RateOf(const Fault* fault) {
+  return fault != nullptr && fault->mode == FaultMode::kRate && fault->count > 0 ? static_cast<size_t>(fault->count)
+                                                                                 : 0;
+}
+
 // Streams `length` bytes of body from `first` on; a drop limit below the length ends the connection
-// after that many bytes, a stall limit stops sending there without ending it.
+// after that many bytes, a stall limit stops sending there without ending it. A rate (bytes per second,
+// 0 for none) holds each chunk back until the body's pace allows it.
 void Stream(httplib::Response& res, const Body& body, size_t first, size_t length, size_t drop_at, bool slow,
-            size_t stall_at = SIZE_MAX) {
+            size_t stall_at = SIZE_MAX, size_t rate = 0) {
   auto buffer = std::make_shared<std::vector<char>>(kChunkBytes);
+  auto began = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
   res.set_content_provider(
       length, body.content_type,
-      [body, buffer, first, drop_at, slow, stall_at](size_t offset, size_t length, httplib::DataSink& sink) {
+      [body, buffer, first, drop_at, slow, stall_at, rate, began](size_t offset, size_t length,
+                                                                  httplib::DataSink& sink) {
         if (offset >= drop_at) return false;
         if (offset >= stall_at) StallForever();
         length = std::min({length, buffer->size(), drop_at - offset, stall_at - offset});
@@ -170,6 +179,7 @@ void Stream(httplib::Response& res, const Body& body, size_t first, size_t lengt
           std::this_thread::sleep_for(kSlowPause);
           length = std::min(length, kSlowBytes);
         }
+        if (rate > 0) std::this_thread::sleep_until(*began + std::chrono::microseconds(offset * 1000000 / rate));
         const size_t n = body.Read(first + offset, buffer->data(), length);
         return n > 0 && WriteCounted(sink, buffer->data(), n);
       });
@@ -262,7 +272,7 @@ bool AnswerRange(const httplib::Request& req, httplib::Response& res, const Body
   res.status = 206;
   res.set_header("Content-Range",
                  "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(body.size));
-  Stream(res, body, first, last - first + 1, drop_at, mode == FaultMode::kSlow);
+  Stream(res, body, first, last - first + 1, drop_at, mode == FaultMode::kSlow, SIZE_MAX, RateOf(fault));
   return true;
 }
 
@@ -338,7 +348,7 @@ void HandleGet(Server& server, const httplib::Request& req, httplib::Response& r
   if (AnswerRange(req, res, *body, fault, drop_at)) return;
   const bool stall = mode == FaultMode::kStallAfter && server.served[index]++ == 0;
   Stream(res, *body, 0, body->size, drop_at, mode == FaultMode::kSlow,
-         stall ? static_cast<size_t>(std::max(fault->count, 0L)) : SIZE_MAX);
+         stall ? static_cast<size_t>(std::max(fault->count, 0L)) : SIZE_MAX, RateOf(fault));
 }
 
 void HandleStatistics(const Server& server, const httplib::Request& req, httplib::Response& res) {

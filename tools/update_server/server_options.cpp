@@ -20,8 +20,8 @@ const char kServerUsage[] =
     "  A request in a proxy's form (GET http://host/path) is answered as one for /path.\n"
     "  --tls CERT serves https with a key and certificate (127.0.0.1) made at start; CERT receives it.\n"
     "  MODE: refuse stall 404 drop[=N] nolength redirect slow 503[=N] 429[=N] ignore-range 416 wrong-range\n"
-    "        redirects=N downgrade huge-range[=N] long-range ignore-if-range stall-after=N; PATH limits it to\n"
-    "        one request path.\n"
+    "        redirects=N downgrade huge-range[=N] long-range ignore-if-range stall-after=N rate=N (bytes per\n"
+    "        second); PATH limits it to one request path.\n"
     "  huge-range[=N]: answers in chunks, without a length; the first N plain requests are cut at half\n"
     "        the package; a Range request gets a 206 naming a total of 1 TiB, whose body runs on past the\n"
     "        package's end (its bytes, then zeros, as many as the package holds).\n";
@@ -48,6 +48,7 @@ std::optional<FaultMode> ParseMode(const std::string& name) {
       {"long-range", FaultMode::kLongRange},
       {"ignore-if-range", FaultMode::kIgnoreIfRange},
       {"stall-after", FaultMode::kStallAfter},
+      {"rate", FaultMode::kRate},
   };
   const auto it = kModes.find(name);
   if (it == kModes.end()) return std::nullopt;

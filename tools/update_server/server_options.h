@@ -24,6 +24,7 @@ enum class FaultMode {
   kLongRange,            // Range requests answered 206 with a body that runs past the file's end
   kIgnoreIfRange,        // Range requests answered 206 whatever If-Range names (the file may have changed)
   kStallAfter,           // the first answer sends `count` bytes of its body, then nothing, never closing
+  kRate,                 // each answer's body paced to `count` bytes per second
 };
 
 struct Fault {
