@@ -1,13 +1,16 @@
 // An update by patch against the full download, side by side in one run: a release of 256 MiB of which
 // about 5% changed against the one before it (blocks changed at scattered places, some moved, some
 // inserted), served at 10 MiB/s by the update server. For each: the bytes the server sent and the time
-// from the launcher's start to the installer's start. Then applying the patch alone, vantiko_patch
+// from the launcher's start to the installer's start; the cached installer's digest is kept, as the
+// launcher keeps it once an installer passed its gate. Then applying the patch alone, vantiko_patch
 // apply against zstd -d --patch-from of the same files: the time, and the peak anonymous memory
 // (RssAnon, sampled) of vantiko_patch.
 // Goals: bytes at most 0.10 of the full download's; time at most 0.15 of it; apply at most 1.2 times
 // zstd's time, its anonymous memory under 64 MiB.
 //
 //   bench_patch_update [release MiB]
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "install/patch_base.h"
 #include "launcher_rig.h"
 #include "net/file_digest.h"
 
@@ -124,6 +128,12 @@ int main(int argc, char** argv) {
   fs::remove(rig.installer_cache());
   fs::copy_file(old_file, rig.installer_cache());
   fs::permissions(rig.installer_cache(), fs::perms::owner_read | fs::perms::owner_write);
+  {
+    // Its digest as the launcher keeps it once the installer passed the gate.
+    const platform::UniqueFd base(::open(rig.installer_cache().c_str(), O_RDONLY | O_CLOEXEC));
+    install::KeepBaseDigest(base.get(), net::GetFileMd5(old_file.string()),
+                            install::BaseDigestRecordCachePath(rig.cache_dir().string()));
+  }
   const UpdateFigures patched = UpdateOnce(rig);
   const bool applied = rig.LauncherOutput().find("patch: applied") != std::string::npos;
   if (full.ms < 0 || patched.ms < 0 || !applied) {

@@ -121,7 +121,10 @@ void CLauncher::EnterStage(UpdateStage stage) {
       }
       progress_channel_ = options.channel;
       RunForWindow(window, WM_INSTALLER_STARTED,
-                   [path = installer_path_, checked = std::move(checked_installer_), folder = launcher_dir_, options] {
+                   [path = installer_path_, checked = std::move(checked_installer_), folder = launcher_dir_, options,
+                    record = install::BaseDigestRecordCachePath(cache_folder_.dir)] {
+                     // What passed is the base of the next update's patch: its digest is known now.
+                     install::KeepBaseDigest(checked->get(), options.announced.hash_code, record);
                      InstallerRun run;
                      run.result = install::StartInstaller(path, checked->get(), folder, options, run.process.get());
                      return run;
@@ -166,11 +169,6 @@ void CLauncher::OnInstallerChecked(const std::shared_ptr<platform::UniqueFd>& ch
   if (!flow_.downloaded) flow_.cache_checked = true;
   if (checked != nullptr && checked->valid()) {
     checked_installer_ = checked;
-    // What passed is the base of the next update's patch: its digest is known now.
-    RunOffWindowThread(
-        [checked, md5 = version_.HashCode, record = install::BaseDigestRecordCachePath(cache_folder_.dir)] {
-          install::KeepBaseDigest(checked->get(), md5, record);
-        });
     EnterStage(UpdateStage::kInstallerRun);
     return;
   }
@@ -223,7 +221,7 @@ void CLauncher::StartPatch() {
 
 void CLauncher::OnPatchDone(install::PatchOutcome outcome) {
   platform::WriteDiagnosticLine(std::string("patch: ") + install::PatchOutcomeName(outcome) + "\r\n");
-  EnterStage(outcome == install::PatchOutcome::kApplied ? UpdateStage::kGate : UpdateStage::kDownload);
+  EnterStage(flow_.AfterPatch(outcome == install::PatchOutcome::kApplied, outcome != install::PatchOutcome::kNoBase));
 }
 
 void CLauncher::StartDownload() {

@@ -27,8 +27,16 @@ struct UpdateFlow {
 
   // The installer is fetched by patch first when one may fit, once; the full download is the fallback.
   UpdateStage FetchStage() const { return patch_pending ? UpdateStage::kPatch : UpdateStage::kDownload; }
-  // After the client stop: an installer in the cache not yet checked may spare the download.
-  UpdateStage AfterClientStop() const { return cache_checked ? FetchStage() : UpdateStage::kGate; }
+  // After the client stop: an installer in the cache not yet checked may spare the download. With
+  // patches listed the patch stage looks first: a cached installer that is a listed base is no release
+  // to run, and is not read whole for the gate to say so.
+  UpdateStage AfterClientStop() const { return cache_checked || patch_pending ? FetchStage() : UpdateStage::kGate; }
+  // After the patch stage: a made installer goes to the gate; when the cached installer was no listed
+  // base, it may still be the release itself.
+  UpdateStage AfterPatch(bool applied, bool base_found) const {
+    if (applied || (!base_found && !cache_checked)) return UpdateStage::kGate;
+    return UpdateStage::kDownload;
+  }
   // After an installer that did not pass the gate: a downloaded one is the end; a cached or patched one
   // is fetched anew, once the client is stopped.
   UpdateStage AfterRejectedInstaller() const {
