@@ -1,8 +1,10 @@
-// The cost of the signature check: a whole forced update of a 1 GiB package (download over loopback,
-// the gate, the installer run and its messages, closing) by the launcher without a key and by one that
-// demands signatures (the tests' signed launcher, the answer carrying the package's signature), side by
-// side in one run, alternating, three times each. The signed launcher computes the SHA-512 digest in
-// the download's one pass beside the MD5 and verifies the Ed25519 signature before the installer runs.
+// The cost of the signed release gate: a whole forced update of a 1 GiB package (download over
+// loopback, the gate, the installer run and its messages, closing) by the launcher without a key and by
+// one built with keys (the tests' signed launcher, the answer carrying the members vantiko_sign
+// sign-release printed), side by side in one run, alternating, three times each. The signed launcher
+// computes the SHA-512 digest in the download's one pass beside the MD5, holds the download to the
+// signed size, and before the installer runs rebuilds the release statement, verifies its Ed25519
+// signature, checks its expiry, the release floor and the size, and raises the floor.
 // Peak resident memory (VmHWM, sampled every 20 ms) shows that it stays flat. Before that, the gate of
 // a cached installer of the same size alone, in this process: its one read with and without the key.
 // Goal: under 5% added to the forced-update time.
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -29,15 +32,23 @@ using launcher_rig::UpdateRun;
 const int kRounds = bench::Sized(3, 1);
 
 // Seconds of VerifyInstaller over a file of `size` bytes (a hole: the hashing, not the disk, is timed).
-double GateSeconds(size_t size, const net::UpdateKey& key, const std::string& signature, bool& passed) {
+double GateSeconds(size_t size, const net::UpdateKeys& keys, bool& passed) {
   test_support::TempFolder folder;
   const std::string path = folder / "installer";
   test_support::WriteFile(path, "");
   std::filesystem::resize_file(path, size);
-  const std::string md5 = net::GetFileMd5(path);
-  const std::string signed_text = signature.empty() ? std::string() : test_support::SignFile(path);
+  install::AnnouncedInstaller announced;
+  announced.hash_code = net::GetFileMd5(path);
+  const std::string version = test_support::NewerVersionCode();
+  if (keys.DemandsSignature()) {
+    const test_support::SignedMembers members = test_support::SignRelease(path, {version});
+    announced = {
+        announced.hash_code, members.signature.substr(1, members.signature.size() - 2), version, members.size, "1",
+        members.expires};
+  }
+  const net::StatementBounds bounds{static_cast<int64_t>(std::time(nullptr)), 0};
   const auto start = launcher_rig::Clock::now();
-  passed = install::VerifyInstaller(path, md5, key, signed_text).valid();
+  passed = install::VerifyInstaller(path, announced, keys, bounds).valid();
   return launcher_rig::Millis(launcher_rig::Clock::now() - start) / 1000;
 }
 
@@ -46,8 +57,8 @@ UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
   const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, 0s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, package_size);
   const std::string path = (rig.packages_dir() / package).string();
-  rig.SetAnswer(rig.Answer(test_support::NewerVersionCode(), package, true, "", "",
-                           signed_build ? rig.SignatureOf(package) : ""));
+  const std::string version = test_support::NewerVersionCode();
+  rig.SetAnswer(signed_build ? rig.SignedAnswer(version, package) : rig.Answer(version, package, true));
 
   return rig.FollowUpdate(900s);
 }
@@ -59,13 +70,14 @@ int main(int argc, char** argv) {
   const size_t package_size = std::max<size_t>(mib, 1) << 20;
 
   bool plain_passed = false, checked_passed = false;
-  const double plain_gate = GateSeconds(package_size, net::UpdateKey(""), "", plain_passed);
-  const double checked_gate =
-      GateSeconds(package_size, net::UpdateKey(test_support::kTestUpdatePublicKey), "sign", checked_passed);
+  const double plain_gate = GateSeconds(package_size, net::UpdateKeys("", ""), plain_passed);
+  const double checked_gate = GateSeconds(
+      package_size, net::UpdateKeys(test_support::kTestUpdatePublicKey, test_support::kTestNextUpdatePublicKey),
+      checked_passed);
   std::printf("gate of a cached %zu MiB installer (one read)\n", mib);
   std::printf("  without a key (MD5)                            %7.2f s %s\n", plain_gate,
               plain_passed ? "" : "REFUSED");
-  std::printf("  with a key (MD5, SHA-512, Ed25519)             %7.2f s %s\n", checked_gate,
+  std::printf("  with keys (MD5, SHA-512, signed statement)     %7.2f s %s\n", checked_gate,
               checked_passed ? "" : "REFUSED");
   if (!plain_passed || !checked_passed) return 1;
 
@@ -92,9 +104,9 @@ int main(int argc, char** argv) {
   std::printf("forced update of a %zu MiB package                 median     min    VmHWM\n", mib);
   std::printf("  build without a key (MD5)                      %7.2f s %6.2f s %6.1f MB\n", plain.median, plain.min,
               static_cast<double>(unsigned_hwm) / 1024);
-  std::printf("  build with a key (MD5, SHA-512, Ed25519)       %7.2f s %6.2f s %6.1f MB\n", checked.median,
+  std::printf("  build with keys (MD5, SHA-512, statement)      %7.2f s %6.2f s %6.1f MB\n", checked.median,
               checked.min, static_cast<double>(signed_hwm) / 1024);
-  std::printf("  added by the signature check: %+.1f%%\n", (checked.median / plain.median - 1) * 100);
+  std::printf("  added by the signed release gate: %+.1f%%\n", (checked.median / plain.median - 1) * 100);
   std::printf("goal: under 5%% added\n");
   return 0;
 }

@@ -63,7 +63,8 @@ int main() {
   // The window deletes itself when it is destroyed, which ends the message loop.
   platform::SystemRandom random;
   const std::string installation_id = install::InstallationId(app::LauncherStateDir(), random);
-  auto* launcher = new launcher::CLauncher(app::UpdatePublicKey(), launcher::RolloutBucket(installation_id));
+  auto* launcher = new launcher::CLauncher(net::UpdateKeys(app::UpdatePublicKey(), app::NextUpdatePublicKey()),
+                                         launcher::RolloutBucket(installation_id));
   launcher->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
   // A launcher that only starts the client and ends never shows its window: it needs nothing of the
   // display.

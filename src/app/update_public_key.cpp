@@ -6,4 +6,6 @@ namespace app {
 
 std::string_view UpdatePublicKey() { return VANTIKO_UPDATE_PUBLIC_KEY; }
 
+std::string_view NextUpdatePublicKey() { return VANTIKO_UPDATE_NEXT_PUBLIC_KEY; }
+
 }  // namespace app

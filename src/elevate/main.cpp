@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "app/update_public_key.h"
+#include "build_config.h"
 #include "elevate/clean_environment.h"
 #include "elevate/verified_run.h"
 #include "install/installer_start.h"
 #include "install/local_files.h"
+#include "net/version_check.h"
 
 extern char** environ;
 
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
   const std::optional<install::ElevationRequest> request =
       install::ParseElevationArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (!request) return install::kElevationRejected;
-  return elevate::RunVerifiedInstaller(*request, net::UpdateKey(app::UpdatePublicKey()), InvokingUser(),
-                                       install::TrimLauncherFolder(install::GetModuleDir()));
+  return elevate::RunVerifiedInstaller(*request, net::UpdateKeys(app::UpdatePublicKey(), app::NextUpdatePublicKey()),
+                                       InvokingUser(), install::TrimLauncherFolder(install::GetModuleDir()),
+                                       net::VersionCodeOf(VANTIKO_VERSION));
 }

@@ -15,10 +15,15 @@ struct Option {
   bool required;
 };
 
-constexpr std::array<Option, 4> kOptions = {{
+constexpr std::array<Option, 9> kOptions = {{
     {"--installer", [](ElevationRequest& r) { return &r.installer; }, true},
     {"--md5", [](ElevationRequest& r) { return &r.announced.hash_code; }, true},
     {"--signature", [](ElevationRequest& r) { return &r.announced.signature; }, false},
+    {"--version-code", [](ElevationRequest& r) { return &r.announced.version_code; }, false},
+    {"--size", [](ElevationRequest& r) { return &r.announced.size; }, false},
+    {"--forced", [](ElevationRequest& r) { return &r.announced.forced; }, false},
+    {"--expires", [](ElevationRequest& r) { return &r.announced.expires; }, false},
+    {"--floor", [](ElevationRequest& r) { return &r.floor; }, false},
     {"--launcher-folder", [](ElevationRequest& r) { return &r.launcher_folder; }, true},
 }};
 

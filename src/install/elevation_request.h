@@ -5,12 +5,17 @@
 // The helper runs as root (pkexec starts it through the package's polkit action) and starts the
 // installer only once a copy of it that nobody else can change has passed the launcher's gate. The
 // gate's inputs travel as named options, so that another one is one more member and one more option:
-//   VantikoElevate --installer PATH --md5 HEX [--signature BASE64] --launcher-folder DIR -- ARG...
-// ARG... are the installer's arguments, the first of which is the launcher folder.
+//   VantikoElevate --installer PATH --md5 HEX [--signature BASE64] [--version-code N] [--size BYTES]
+//                  [--forced 0|1] [--expires SECONDS] [--floor N] --launcher-folder DIR -- ARG...
+// ARG... are the installer's arguments, the first of which is the launcher folder. The signed
+// statement's members (install/installer_gate.h) go as the answer announced them, and --floor is the
+// lowest VersionCode the launcher accepts; the helper holds the copy to them in a build with a key.
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "install/installer_gate.h"
 
 namespace install {
 
@@ -22,15 +27,10 @@ inline constexpr char kElevationHelperFileName[] = "VantikoElevate";
 // reported as ending with 1, so that the status names the helper's refusal only.
 inline constexpr int kElevationRejected = 125;
 
-// What the version answer announced of the installer: what the gate checks it against.
-struct AnnouncedInstaller {
-  std::string hash_code;  // the MD5 digest, hexadecimal
-  std::string signature;  // base64; empty when none was announced
-};
-
 struct ElevationRequest {
   std::string installer;  // the installer's path, in the user's cache
   AnnouncedInstaller announced;
+  std::string floor;            // decimal; empty when the launcher gave none
   std::string launcher_folder;  // as the installer gets it (TrimLauncherFolder)
   std::vector<std::string> installer_args;
 };

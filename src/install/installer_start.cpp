@@ -53,7 +53,7 @@ InstallerStartResult StartInstaller(const std::string& installer_path, int check
                  ? InstallerStartResult::kStarted
                  : InstallerStartResult::kFailed;
     }
-    const ElevationRequest request{installer_path, options.announced, folder, args};
+    const ElevationRequest request{installer_path, options.announced, options.floor, folder, args};
     return StartElevated(options.elevator, helper, ElevationArguments(request), options.answer_limit, installer)
                ? InstallerStartResult::kHelperStarted
                : InstallerStartResult::kFailed;

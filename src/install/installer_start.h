@@ -45,6 +45,9 @@ struct InstallerStartOptions {
   std::string channel;
   // What the installer was checked against, which the elevation helper checks again.
   AnnouncedInstaller announced;
+  // The lowest VersionCode the launcher accepts (decimal), which the elevation helper holds the
+  // statement to as well.
+  std::string floor;
   // Program that asks for the rights to write the launcher folder; empty: never elevate.
   std::string elevator = kElevatorPath;
   // How long the user may take to answer the authorisation request.

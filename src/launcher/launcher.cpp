@@ -4,6 +4,7 @@
 #include "install/local_files.h"
 #include "install/net_helper.h"
 #include "install/partial_download.h"
+#include "install/release_floor.h"
 #include "install/update_cache.h"
 #include "launcher/release_note.h"
 #include "launcher/run_request.h"
@@ -22,12 +23,13 @@ Control* FindAs(toolkit::CPaintManagerUI& pm, const char* name) {
 
 }  // namespace
 
-CLauncher::CLauncher(std::string_view update_public_key, int rollout_bucket)
-    : update_key_(update_public_key),
+CLauncher::CLauncher(net::UpdateKeys update_keys, int rollout_bucket)
+    : update_keys_(std::move(update_keys)),
       cache_folder_(install::GetUpdateCacheFolder()),
       installer_path_(install::InstallerCachePath(cache_folder_.dir)),
       update_info_path_(install::UpdateInfoCachePath(cache_folder_.dir)),
       partial_record_path_(install::PartialRecordCachePath(cache_folder_.dir)),
+      release_floor_path_(install::ReleaseFloorPath(cache_folder_.dir)),
       launcher_dir_(install::GetModuleDir()),
       background_done_(std::make_shared<platform::ManualResetEvent>(true)),
       intervals_(CurrentFlowIntervals()),

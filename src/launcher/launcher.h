@@ -20,6 +20,7 @@
 #include "install/shared_memory.h"
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
+#include "launcher/package_download.h"
 #include "launcher/update_stage.h"
 #include "net/streaming_digests.h"
 #include "net/update_signature.h"
@@ -44,9 +45,9 @@ struct InstallerRun {
 class CLauncher : public ui::CWindowBase {
  public:
   // Loads the language table; paths are taken from the running executable and the environment.
-  // update_public_key: the build's signing key setting (empty: installers need no signature).
+  // update_keys: the build's signing keys (none: installers need no signature).
   // rollout_bucket: this machine's bucket (0 to 99) for staged rollouts (launcher/rollout.h).
-  CLauncher(std::string_view update_public_key, int rollout_bucket);
+  CLauncher(net::UpdateKeys update_keys, int rollout_bucket);
 
   // Set during window initialisation when an update is under way: the window is shown exactly then.
   bool IsUpdating() const { return updating_; }
@@ -79,6 +80,8 @@ class CLauncher : public ui::CWindowBase {
   void StartPatch();
   void OnPatchDone(install::PatchOutcome outcome);
   void StartDownload();
+  // A download job with the cache's paths only.
+  DownloadJob DownloadPaths() const;
   void StartProgressReader();
   void StartClosingThread();
 
@@ -102,11 +105,12 @@ class CLauncher : public ui::CWindowBase {
   toolkit::CProgressUI* progress_ = nullptr;
   toolkit::CRichEditUI* notes_ = nullptr;
   VersionInfo version_;
-  net::UpdateKey update_key_;
+  net::UpdateKeys update_keys_;
   install::UpdateCacheFolder cache_folder_;
   std::string installer_path_;
   std::string update_info_path_;
   std::string partial_record_path_;
+  std::string release_floor_path_;
   std::string launcher_dir_;
   // The progress channel of the installer run, if one was made; its name is removed with the window
   // at the latest, since the process may end before the reader notices that the window is gone.

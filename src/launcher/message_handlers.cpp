@@ -44,9 +44,9 @@ constexpr int kIgnoredInstallerError = 5;
 void CLauncher::OnRetryTimer() {
   toolkit::KillTimer(GetHWND(), IDT_RETRY_CHECK);
   RunForWindow(GetHWND(), WM_RECHECK_DONE,
-               [version = version_, paths = DownloadJob{0, "", "", installer_path_, partial_record_path_},
-                update_info = update_info_path_, done = background_done_, bucket = rollout_bucket_]() mutable {
-                 RunBackgroundRecheck(version, paths, update_info, bucket);
+               [version = version_, paths = DownloadPaths(), update_info = update_info_path_, keys = update_keys_,
+                floor = release_floor_path_, done = background_done_, bucket = rollout_bucket_]() mutable {
+                 RunBackgroundRecheck(version, paths, update_info, bucket, keys, floor);
                  // Set here, not by the window: the closing thread waits on it even once the window is gone.
                  done->Set();
                  return true;

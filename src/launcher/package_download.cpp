@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "install/installer_gate.h"
+#include "install/local_files.h"
 #include "install/partial_download.h"
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
@@ -40,6 +42,7 @@ net::DownloadResult DownloadInstaller(const DownloadJob& job, Utils::RequestKind
   policy.transfer.connect_timeout =
       kind == Utils::RequestKind::kForeground ? kForegroundConnectTimeout : kBackgroundConnectTimeout;
   policy.digests = job.digests;
+  policy.size_limit = job.size_limit;
   const std::optional<net::PartialOrigin> resume = install::PartialOriginFor(job.record_path, job.url, job.hash);
   net::DownloadResult result =
       net::DownloadPackage(job.url, job.installer_path, resume ? &*resume : nullptr, policy, &listener);
@@ -51,6 +54,13 @@ net::DownloadResult DownloadInstaller(const DownloadJob& job, Utils::RequestKind
 }
 
 }  // namespace
+
+void SetRelease(DownloadJob& job, const VersionInfo& info, const net::UpdateKeys& keys) {
+  job.url = info.DownloadURL;
+  job.hash = info.HashCode;
+  job.digests = keys.DemandsSignature() ? net::DigestSet::kMd5AndSha512 : net::DigestSet::kMd5;
+  job.size_limit = install::SignedSizeLimit(AnnouncedOf(info), keys);
+}
 
 int DownloadPercent(double total, double received) {
   if (total == 0) return -1;
@@ -68,24 +78,34 @@ void PackageDownloadThread(const DownloadJob& job) {
   const net::DownloadResult result = DownloadInstaller(job, Utils::RequestKind::kForeground);
   if (result.outcome == net::DownloadOutcome::kComplete)
     toolkit::SendMessage(job.window, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&result.digests), 0);
+  else if (result.outcome == net::DownloadOutcome::kOversized)
+    toolkit::SendMessage(job.window, WM_UPDATE_FAILED, kInstallerRejected, 0);
   else
     toolkit::SendMessage(job.window, WM_UPDATE_FAILED, kDownloadFailed, 0);
 }
 
 void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
-                          int rollout_bucket) {
+                          int rollout_bucket, const net::UpdateKeys& keys, const std::string& floor_path) {
   std::string answer;
   if (!net::RequestLatestVersion(answer, Utils::RequestKind::kBackground)) return;
   // Only a release this launcher would install on this machine is worth its download: an unreadable
   // answer, or one that names this release, an older one or one not rolled out to this machine, leaves
-  // the cache as it is.
+  // the cache as it is; so does a statement that cannot pass.
   if (!net::ReadVersionAnswer(answer, info) || !IsOfferedToThisMachine(info, rollout_bucket)) return;
+  const install::AnnouncedInstaller announced = AnnouncedOf(info);
+  if (!install::AnnouncementMayPass(announced, keys, CurrentBounds(floor_path))) return;
   DownloadJob job = paths;
   job.window = 0;
-  job.url = info.DownloadURL;
-  job.hash = info.HashCode;
-  if (DownloadInstaller(job, Utils::RequestKind::kBackground).outcome == net::DownloadOutcome::kComplete)
-    install::WriteUpdateInfo(update_info_path, answer);
+  SetRelease(job, info, keys);
+  const net::DownloadResult result = DownloadInstaller(job, Utils::RequestKind::kBackground);
+  if (result.outcome != net::DownloadOutcome::kComplete) return;
+  // An installer that would be refused is not kept for the next start.
+  if (!install::VerifyInstaller(job.installer_path, announced, keys, CurrentBounds(floor_path), &result.digests)
+           .valid()) {
+    install::DeleteFileWithRetry(job.installer_path);
+    return;
+  }
+  install::WriteUpdateInfo(update_info_path, answer);
 }
 
 }  // namespace launcher

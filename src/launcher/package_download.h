@@ -3,10 +3,13 @@
 // that reports to the window, or silently (the background re-check, on a worker of its own) after a
 // start-up check that got no usable answer.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "net/resumable_download.h"
 #include "net/streaming_digests.h"
+#include "net/update_signature.h"
 #include "net/version_info.h"
 #include "toolkit/loop/win_types.h"
 
@@ -20,7 +23,12 @@ struct DownloadJob {
   std::string installer_path;
   std::string record_path;                        // the partial file's record (install/partial_download.h)
   net::DigestSet digests = net::DigestSet::kMd5;  // with the SHA-512 in a build that checks signatures
+  std::optional<uint64_t> size_limit;             // the signed size, in a build that checks signatures
 };
+
+// Fills in the release to fetch: its address and digest, and with keys the SHA-512 digest beside the
+// MD5 and the signed size as the limit.
+void SetRelease(DownloadJob& job, const VersionInfo& info, const net::UpdateKeys& keys);
 
 // The percentage reported for `received` of `total` bytes, truncated; -1 while the total is unknown (0).
 int DownloadPercent(double total, double received);
@@ -43,17 +51,20 @@ class WindowDownloadProgress : public net::IDownloadListener {
 // Body of the download worker: downloads job.url into the installer file (continuing a partial file of
 // the same release, trying again when the network breaks off), sending WM_DOWNLOAD_PROGRESS each time a
 // known percentage moves forward, then WM_DOWNLOAD_FINISHED with the digests computed while the bytes
-// arrived, else WM_UPDATE_FAILED with kDownloadFailed. Every message is sent and waited for; once the
+// arrived, else WM_UPDATE_FAILED with kDownloadFailed (kInstallerRejected when more bytes came than
+// signed). Every message is sent and waited for; once the
 // window is gone the sends return at once and the worker simply finishes its transfer and ends.
 void PackageDownloadThread(const DownloadJob& job);
 
 // The background re-check, run once on a worker: asks the server again and, when its answer reads and
 // names a release offered to this machine (newer than this launcher, and forced or within its rollout
 // for rollout_bucket), reads it into info and downloads its installer into paths.installer_path the same
-// way (a partial file is kept for the next start to continue); only a complete download is kept together
-// with the answer (cut after its last "}") in the update-info file. Its requests say that they are
-// background ones. Returns when it is done; the caller then sets the background-done event.
+// way (a partial file is kept for the next start to continue); only a complete download that passes the
+// gate (with keys: a signed statement within the bounds of floor_path) is kept together with the answer
+// (cut after its last "}") in the update-info file, and a statement that cannot pass is not downloaded.
+// Its requests say that they are background ones. Returns when it is done; the caller then sets the
+// background-done event.
 void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
-                          int rollout_bucket);
+                          int rollout_bucket, const net::UpdateKeys& keys, const std::string& floor_path);
 
 }  // namespace launcher

@@ -12,6 +12,7 @@
 #include "install/net_helper.h"
 #include "install/partial_download.h"
 #include "install/patch_base.h"
+#include "install/release_floor.h"
 #include "install/update_cache.h"
 #include "launcher/launcher.h"
 #include "launcher/newer_release.h"
@@ -45,6 +46,11 @@ bool CLauncher::ResumeCachedUpdate() {
   std::string answer = install::ReadUpdateInfo(update_info_path_);
   if (!net::ReadVersionAnswer(answer, version_)) return false;
   if (!IsOfferedToThisMachine(version_, rollout_bucket_)) return false;
+  // A statement that has expired or fell below the floor meanwhile cannot pass: the server is asked.
+  if (!install::AnnouncementMayPass(AnnouncedOf(version_), update_keys_, CurrentBounds(release_floor_path_))) {
+    install::DeleteFileWithRetry(update_info_path_);
+    return false;
+  }
   if (!ConfirmUpdate()) return true;
   updating_ = true;
   EnterStage(UpdateStage::kGate);
@@ -111,7 +117,8 @@ void CLauncher::EnterStage(UpdateStage stage) {
       // Without one the installer could not be followed, so it is not started.
       progress_memory_ = std::make_shared<install::CSharedMemory>();
       install::InstallerStartOptions options;
-      options.announced = {version_.HashCode, version_.Signature};
+      options.announced = AnnouncedOf(version_);
+      options.floor = std::to_string(CurrentBounds(release_floor_path_).lowest_version);
       options.channel = install::CreateProgressChannel(*progress_memory_);
       if (options.channel.empty()) {
         progress_memory_.reset();
@@ -140,16 +147,20 @@ void CLauncher::EnterStage(UpdateStage stage) {
 
 // The installer runs only when it is a private file of the user whose digests match the announced
 // ones (those computed while it was downloaded, else those of the checked file) and, in a build with
-// a key, the announced signature is the vendor's; it is the file that was checked that starts. A
-// cached file whose record says that it is still partial is not read only to fail the check.
+// a key, the release statement is signed by a key of the build and within its bounds; it is the file
+// that was checked that starts. A signed release that passes raises the release floor to its version.
+// A cached file whose record says that it is still partial is not read only to fail the check.
 void CLauncher::CheckInstaller(std::optional<net::Digests> downloaded) {
   RunForWindow(
       GetHWND(), WM_INSTALLER_CHECKED,
-      [path = installer_path_, partial = partial_record_path_, url = version_.DownloadURL, hash = version_.HashCode,
-       key = update_key_, signature = version_.Signature, downloaded = std::move(downloaded)] {
+      [path = installer_path_, partial = partial_record_path_, floor = release_floor_path_, url = version_.DownloadURL,
+       announced = AnnouncedOf(version_), keys = update_keys_, downloaded = std::move(downloaded)] {
         auto checked = std::make_shared<platform::UniqueFd>();
-        if (!downloaded && install::PartialOriginFor(partial, url, hash)) return checked;
-        *checked = install::VerifyInstaller(path, hash, key, signature, downloaded ? &*downloaded : nullptr);
+        if (!downloaded && install::PartialOriginFor(partial, url, announced.hash_code)) return checked;
+        *checked =
+            install::VerifyInstaller(path, announced, keys, CurrentBounds(floor), downloaded ? &*downloaded : nullptr);
+        if (checked->valid() && keys.DemandsSignature())
+          install::RaiseReleaseFloor(floor, net::ReadUnsigned32(announced.version_code));
         return checked;
       });
 }
@@ -224,13 +235,23 @@ void CLauncher::OnPatchDone(install::PatchOutcome outcome) {
   EnterStage(flow_.AfterPatch(outcome == install::PatchOutcome::kApplied, outcome != install::PatchOutcome::kNoBase));
 }
 
+DownloadJob CLauncher::DownloadPaths() const {
+  DownloadJob job;
+  job.installer_path = installer_path_;
+  job.record_path = partial_record_path_;
+  return job;
+}
+
+// A release whose statement cannot pass is refused before any byte of it is fetched.
 void CLauncher::StartDownload() {
-  DownloadJob job{GetHWND(),
-                  version_.DownloadURL,
-                  version_.HashCode,
-                  installer_path_,
-                  partial_record_path_,
-                  update_key_.DemandsSignature() ? net::DigestSet::kMd5AndSha512 : net::DigestSet::kMd5};
+  if (!install::AnnouncementMayPass(AnnouncedOf(version_), update_keys_, CurrentBounds(release_floor_path_))) {
+    platform::WriteDiagnosticLine("gate: the release statement cannot pass; nothing is downloaded\n");
+    OnUpdateFailed(kInstallerRejected);
+    return;
+  }
+  DownloadJob job = DownloadPaths();
+  job.window = GetHWND();
+  SetRelease(job, version_, update_keys_);
   if (!platform::StartWorkerThread([job] { PackageDownloadThread(job); })) OnUpdateFailed(kDownloadFailed);
 }
 

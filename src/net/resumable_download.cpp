@@ -57,14 +57,16 @@ bool IsTransient(TransferResult result, long status) {
 class FileSink : public Utils::IFetchSink {
  public:
   FileSink(int fd, IDownloadListener* listener, const DownloadPolicy& policy)
-      : fd_(fd), listener_(listener), follower_(fd, policy.digests, policy.max_hash_lag) {}
+      : fd_(fd), listener_(listener), follower_(fd, policy.digests, policy.max_hash_lag), limit_(policy.size_limit) {}
 
   // Continues the partial file already there when it is shorter than the whole file announced for it:
   // it is then hashed from its start while the rest arrives. False otherwise (also when nothing was
   // announced, since a later answer could then name any size): the file starts over.
   bool AdoptPartial(const PartialOrigin& origin) {
     struct stat st;
-    if (origin.size <= 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0 || st.st_size >= origin.size) return false;
+    if (origin.size <= 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0 || st.st_size >= origin.size ||
+        (limit_ && static_cast<uint64_t>(st.st_size) > *limit_))
+      return false;
     size_ = static_cast<uint64_t>(st.st_size);
     follower_.Adopt(size_);
     origin_ = origin;
@@ -99,6 +101,10 @@ class FileSink : public Utils::IFetchSink {
 
   bool OnBody(std::string_view bytes) override {
     received_ += bytes.size();
+    if (limit_ && size_ + bytes.size() > *limit_) {
+      oversized_ = true;
+      return false;
+    }
     // Never past the size of the whole file: what runs on is not its bytes.
     if (origin_.size >= 0 && size_ + bytes.size() > static_cast<uint64_t>(origin_.size)) {
       unusable_ = true;
@@ -133,6 +139,7 @@ class FileSink : public Utils::IFetchSink {
   bool unusable() const { return unusable_; }
   int write_error() const { return write_error_; }
   uint64_t received() const { return received_; }
+  bool oversized() const { return oversized_; }
   // The digests of the whole file, once the thread has hashed it; the thread ends either way.
   Digests Finish() { return follower_.Finish(); }
   void StopHashing() { follower_.Stop(); }
@@ -156,6 +163,7 @@ class FileSink : public Utils::IFetchSink {
   int fd_;
   IDownloadListener* listener_;
   DigestFollower follower_;
+  std::optional<uint64_t> limit_;
   PartialOrigin origin_;
   uint64_t size_ = 0;  // bytes in the file
   uint64_t asked_from_ = 0;
@@ -163,6 +171,7 @@ class FileSink : public Utils::IFetchSink {
   bool start_over_ = false;
   bool unusable_ = false;  // an answer that is neither the file nor a part of it
   int write_error_ = 0;
+  bool oversized_ = false;
   uint64_t received_ = 0;
 };
 
@@ -203,7 +212,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
     // Closed here, so that whoever reads the file next sees all of it; a failing close (a late write
     // error) is a failed write.
     if (::close(fd) != 0 && outcome == DownloadOutcome::kComplete) outcome = DownloadOutcome::kWriteFailed;
-    if (outcome == DownloadOutcome::kWriteFailed) {
+    if (outcome == DownloadOutcome::kWriteFailed || outcome == DownloadOutcome::kOversized) {
       ::unlink(path.c_str());
       result.digests = Digests{};
     }
@@ -222,6 +231,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
     result.status = transfer.ResponseCode();
     result.last_result = transfer.LastResult();
     if (ok) return finish(DownloadOutcome::kComplete);
+    if (sink.oversized()) return finish(DownloadOutcome::kOversized);
     if (sink.write_error() != 0) {
       platform::WriteDiagnosticLine("download: the package cannot be written (errno " +
                                     std::to_string(sink.write_error()) + "); the partial file is removed\n");

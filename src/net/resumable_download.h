@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct DownloadPolicy {
   // one core) never builds a lag; a faster one (a local mirror) gets a 1 GiB package at its own speed
   // and the digests under a second after the last byte.
   uint64_t max_hash_lag = uint64_t{512} << 20;
+  // The most bytes the file may hold (the signed size of a release); none when unset.
+  std::optional<uint64_t> size_limit;
 };
 
 // Receives a download's progress (CLibcurlCallback::OnProgress with the user value 0, for the whole file:
@@ -68,6 +71,7 @@ enum class DownloadOutcome {
   kRejected,      // the server answered 4xx (or nothing usable); file kept
   kWriteFailed,   // the file could not be written (a full disk); the partial file is removed
   kCannotCreate,  // the file could not be created; nothing was sent
+  kOversized,     // the answer held more bytes than the size limit; the file is removed
 };
 
 struct DownloadResult {

@@ -12,8 +12,6 @@
 namespace net {
 namespace {
 
-constexpr size_t kSha512Bytes = 64;
-
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
@@ -36,7 +34,7 @@ std::optional<Ed25519PublicKey> DecodePublicKey(std::string_view base64) { retur
 
 std::optional<Ed25519Signature> DecodeSignature(std::string_view base64) { return DecodeExactly<64>(base64); }
 
-bool VerifyDigestSignature(const Ed25519PublicKey& key, std::string_view digest, const Ed25519Signature& signature) {
+bool VerifySignature(const Ed25519PublicKey& key, std::string_view message, const Ed25519Signature& signature) {
   std::unique_ptr<EVP_PKEY, PkeyFree> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
@@ -46,19 +44,23 @@ bool VerifyDigestSignature(const Ed25519PublicKey& key, std::string_view digest,
     return false;
   }
   bool valid = EVP_DigestVerify(ctx.get(), signature.data(), signature.size(),
-                                reinterpret_cast<const unsigned char*>(digest.data()), digest.size()) == 1;
+                                reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   // A refused signature leaves an entry on the thread's error queue, where a later TLS transfer on this
   // thread would take it for its own error.
   ERR_clear_error();
   return valid;
 }
 
-UpdateKey::UpdateKey(std::string_view key_text) : demanded_(!key_text.empty()), key_(DecodePublicKey(key_text)) {}
+UpdateKeys::UpdateKeys(std::string_view key_text, std::string_view next_key_text)
+    : demanded_(!key_text.empty() || !next_key_text.empty()),
+      keys_{DecodePublicKey(key_text), DecodePublicKey(next_key_text)} {}
 
-bool UpdateKey::Accepts(std::string_view sha512, std::string_view signature_text) const {
-  if (!demanded_) return true;
-  std::optional<Ed25519Signature> signature = DecodeSignature(signature_text);
-  return key_ && signature && sha512.size() == kSha512Bytes && VerifyDigestSignature(*key_, sha512, *signature);
+bool UpdateKeys::Accepts(std::string_view message, std::string_view signature_text) const {
+  const std::optional<Ed25519Signature> signature = DecodeSignature(signature_text);
+  if (!signature) return false;
+  for (const std::optional<Ed25519PublicKey>& key : keys_)
+    if (key && VerifySignature(*key, message, *signature)) return true;
+  return false;
 }
 
 }  // namespace net

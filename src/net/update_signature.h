@@ -1,7 +1,7 @@
 #pragma once
-// The vendor's signature of an installer: Ed25519 over the 64-byte SHA-512 digest of the installer file
-// (net/streaming_digests.h), so that a file of any size is verified in one streaming pass. Keys and
-// signatures travel in base64.
+// The vendor's signature of a release: Ed25519 over its statement (net/release_statement.h), which
+// holds the installer's SHA-512 digest, so that a file of any size is verified in one streaming pass.
+// Keys and signatures travel in base64.
 
 #include <array>
 #include <optional>
@@ -16,25 +16,25 @@ using Ed25519Signature = std::array<unsigned char, 64>;
 std::optional<Ed25519PublicKey> DecodePublicKey(std::string_view base64);
 std::optional<Ed25519Signature> DecodeSignature(std::string_view base64);
 
-// True exactly when signature is key's valid Ed25519 signature of the digest bytes.
-bool VerifyDigestSignature(const Ed25519PublicKey& key, std::string_view digest, const Ed25519Signature& signature);
+// True exactly when signature is key's valid Ed25519 signature of message.
+bool VerifySignature(const Ed25519PublicKey& key, std::string_view message, const Ed25519Signature& signature);
 
-// What a build demands of an installer beyond its MD5 digest.
-class UpdateKey {
+// The keys a build carries: the vendor's key and the next one, which launchers carry before the vendor
+// signs with it, so that the key can be replaced without leaving any launcher behind.
+class UpdateKeys {
  public:
-  // key_text: the build's key setting. Empty demands nothing; any other text demands a signature, and
-  // one that is not a key's base64 accepts none.
-  explicit UpdateKey(std::string_view key_text);
+  // The build's key settings. Both empty demand nothing; otherwise a signature is demanded, and a
+  // setting that is not a key's base64 accepts none.
+  UpdateKeys(std::string_view key_text, std::string_view next_key_text);
 
   bool DemandsSignature() const { return demanded_; }
 
-  // True when no signature is demanded, or when sha512 is a SHA-512 digest (64 raw bytes) and
-  // signature_text the base64 of this key's valid signature of it.
-  bool Accepts(std::string_view sha512, std::string_view signature_text) const;
+  // True when signature_text is the base64 of a valid signature of message by either key.
+  bool Accepts(std::string_view message, std::string_view signature_text) const;
 
  private:
   bool demanded_;
-  std::optional<Ed25519PublicKey> key_;
+  std::optional<Ed25519PublicKey> keys_[2];
 };
 
 }  // namespace net

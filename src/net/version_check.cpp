@@ -85,12 +85,16 @@ uint32_t ReadUnsigned32(std::string_view text) {
   return negative ? 0u - number : number;
 }
 
+uint32_t VersionCodeOf(const std::string& file_version) {
+  std::string digits;
+  for (char c : file_version)
+    if (c != '.') digits += c;
+  return ReadUnsigned32(digits);
+}
+
 bool IsNewerVersion(const std::string& version_code, const std::string& own_file_version) {
   if (version_code.empty()) return false;
-  std::string own;
-  for (char c : own_file_version)
-    if (c != '.') own += c;
-  return ReadUnsigned32(own) < ReadUnsigned32(version_code);
+  return VersionCodeOf(own_file_version) < ReadUnsigned32(version_code);
 }
 
 }  // namespace net

@@ -45,8 +45,11 @@ std::string ReleaseNoteSummary(const std::vector<ReleaseNoteEntry>& notes);
 // digits give 0, an overflow gives 4294967295.
 uint32_t ReadUnsigned32(std::string_view text);
 
-// True when version_code names a newer release than own_file_version ("1.2.0.0" reads as 1200); an
-// empty version_code never does.
+// The VersionCode of a file version: its digits read as one number ("1.2.0.0" reads as 1200).
+uint32_t VersionCodeOf(const std::string& file_version);
+
+// True when version_code names a newer release than own_file_version (VersionCodeOf); an empty
+// version_code never does.
 bool IsNewerVersion(const std::string& version_code, const std::string& own_file_version);
 
 }  // namespace net

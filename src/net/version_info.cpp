@@ -31,6 +31,10 @@ void VersionInfo::ReadFields(CJsonReader& node) {
   node.GetBool("IsDebug", IsDebug);
   node.GetString("Desc", Desc);
   node.ReadArray("ReleaseNote", ReleaseNote);
+  const rapidjson::Value* size = node.Find("Size");
+  if (size != nullptr && size->IsUint64()) Size = std::to_string(size->GetUint64());
+  const rapidjson::Value* expires = node.Find("Expires");
+  if (expires != nullptr && expires->IsUint64()) Expires = std::to_string(expires->GetUint64());
   const rapidjson::Value* signature = node.Find("Signature");
   if (signature != nullptr && signature->IsString())
     Signature.assign(signature->GetString(), signature->GetStringLength());

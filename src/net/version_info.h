@@ -4,7 +4,8 @@
 //    "HashCode": "<md5>", "IsForced": false, "IsDebug": false, "Desc": "...",
 //    "ReleaseNote": [{"ID": 1, "SoftwareVersionID": 7, "LanguageTypeID": 1,
 //                     "LanguageTypeName": "...", "Content": "..."}],
-//    "Signature": "<base64 of the vendor's signature of the installer>", "RolloutPercent": 100,
+//    "Size": <installer bytes>, "Expires": <Unix seconds>,
+//    "Signature": "<base64 of the vendor's signature of the release statement>", "RolloutPercent": 100,
 //    "Patches": [{"From": "<md5>", "FromSize": 123, "URL": "...", "Size": 45}]}}
 // Strings are UTF-8 as received. A missing or null member keeps its default.
 
@@ -35,8 +36,11 @@ struct VersionInfo {
   bool IsDebug = false;
   std::string Desc;
   std::vector<ReleaseNoteEntry> ReleaseNote;
-  // Whatever its kind, it never makes the answer unreadable: a build without a key ignores it, and to
-  // one with a key anything but a string is a missing signature.
+  // The signed statement's own members (net/release_statement.h). Whatever their kind, they never make
+  // the answer unreadable: a build without a key ignores them. Size and Expires are kept as decimal
+  // texts when they are whole numbers of JSON, else empty; a Signature that is not a string is empty.
+  std::string Size;
+  std::string Expires;
   std::string Signature;
   // The share of machines (0 to 100) a release that is not forced is offered to. Missing: 100. Present
   // but anything other than a whole number from 0 to 100 (null, a string, 101, 1e9): 0, so that a typo

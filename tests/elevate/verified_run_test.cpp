@@ -46,8 +46,12 @@ class VerifiedRunTest : public ::testing::Test {
 
   // The helper's request for the installer at path, with its real digest.
   install::ElevationRequest Request(const std::string& path) const {
-    return {
-        path, {net::GetFileMd5(installer_), ""}, app_, {app_, "0", "1", "1", "VantikoLauncher-test", "0", "1", "0"}};
+    install::ElevationRequest request;
+    request.installer = path;
+    request.announced.hash_code = net::GetFileMd5(installer_);
+    request.launcher_folder = app_;
+    request.installer_args = {app_, "0", "1", "1", "VantikoLauncher-test", "0", "1", "0"};
+    return request;
   }
 
   // Runs the helper (a copy in the launcher folder, as the package installs it) for the stranger, with
@@ -181,17 +185,70 @@ TEST_F(VerifiedRunTest, AnInstallerEndingWithTheRefusalStatusIsReportedAsAFailur
   EXPECT_TRUE(fs::exists(ran_));
 }
 
-// The helper built with a key runs an installer only with the key's signature.
-TEST_F(VerifiedRunTest, WithAKeyOnlyASignedInstallerRuns) {
+// The helper built with the tests' keys runs an installer only with a signed statement that holds: the
+// same gate as the launcher's, with the statement's members as options and a copy never longer than
+// the signed size.
+TEST_F(VerifiedRunTest, WithKeysOnlyAStatementThatHoldsRuns) {
+  struct Case {
+    const char* name;
+    test_support::ReleaseToSign release;
+    std::function<void(install::ElevationRequest&)> change;
+    bool runs;
+  };
+  const std::string longer = temp_ / "longer";
+  const std::string newer = test_support::NewerVersionCode();
+  const std::string above = std::to_string(std::stoul(newer) + 1);
+  const std::string older = std::to_string(std::stoul(test_support::BuildVersionCode()) - 1);
+  const Case cases[] = {
+      {"as signed", {newer}, [](install::ElevationRequest&) {}, true},
+      {"by the next key",
+       {newer, true, 30, test_support::kTestNextSigningKeyPem},
+       [](install::ElevationRequest&) {},
+       true},
+      {"by a third key",
+       {newer, true, 30, test_support::kThirdSigningKeyPem},
+       [](install::ElevationRequest&) {},
+       false},
+      {"unsigned", {newer}, [](install::ElevationRequest& r) { r.announced.signature.clear(); }, false},
+      {"a raised version", {newer}, [&](install::ElevationRequest& r) { r.announced.version_code = above; }, false},
+      {"the forced flag flipped", {newer}, [](install::ElevationRequest& r) { r.announced.forced = "0"; }, false},
+      {"another size", {newer}, [](install::ElevationRequest& r) { r.announced.size += "1"; }, false},
+      {"expired", {newer, true, -1}, [](install::ElevationRequest&) {}, false},
+      {"below the floor", {newer}, [&](install::ElevationRequest& r) { r.floor = above; }, false},
+      {"below the helper's own version", {older}, [](install::ElevationRequest&) {}, false},
+      {"a garbage floor is the helper's own", {newer}, [](install::ElevationRequest& r) { r.floor = "x"; }, true},
+      {"longer than signed",
+       {newer},
+       [&](install::ElevationRequest& r) {
+         // The installer's own bytes and one more, with its digest: only the signed size tells it.
+         WriteFile(longer, ReadFile(installer_) + "#");
+         ::chmod(longer.c_str(), 0600);
+         GiveToStranger(longer);
+         r.installer = longer;
+         r.announced.hash_code = net::GetFileMd5(longer);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(ran_);
+    install::ElevationRequest request = Request(installer_);
+    const test_support::SignedMembers members = test_support::SignRelease(installer_, c.release);
+    ASSERT_FALSE(members.signature.empty()) << c.name;
+    request.announced.signature = members.signature.substr(1, members.signature.size() - 2);
+    request.announced.version_code = c.release.version_code;
+    request.announced.size = members.size;
+    request.announced.forced = "1";
+    request.announced.expires = members.expires;
+    c.change(request);
+    EXPECT_EQ(RunHelper(request, "VantikoElevateSigned"), c.runs ? 3 : install::kElevationRejected)
+        << c.name << ": " << ReadFile(temp_ / "helper.out");
+    EXPECT_EQ(fs::exists(ran_), c.runs) << c.name;
+  }
+  // The build without keys ignores the members.
   install::ElevationRequest request = Request(installer_);
-  EXPECT_EQ(RunHelper(request, "VantikoElevateSigned"), install::kElevationRejected);
-  request.announced.signature = test_support::kAbcSignature;
-  EXPECT_EQ(RunHelper(request, "VantikoElevateSigned"), install::kElevationRejected);
-  EXPECT_FALSE(fs::exists(ran_));
-  request.announced.signature = test_support::SignFile(installer_);
-  ASSERT_FALSE(request.announced.signature.empty());
-  EXPECT_EQ(RunHelper(request, "VantikoElevateSigned"), 3) << ReadFile(temp_ / "helper.out");
-  EXPECT_TRUE(fs::exists(ran_));
+  request.announced.signature = "not a signature";
+  request.announced.size = "1";
+  EXPECT_EQ(RunHelper(request), 3);
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ class InstallerStartTest : public ::testing::Test {
 
   // The installer as the gate hands it over.
   platform::UniqueFd Checked() {
-    platform::UniqueFd fd = VerifyInstaller(installer_, net::GetFileMd5(installer_), net::UpdateKey(""), "");
+    AnnouncedInstaller announced;
+    announced.hash_code = net::GetFileMd5(installer_);
+    platform::UniqueFd fd = VerifyInstaller(installer_, announced, net::UpdateKeys("", ""), {});
     EXPECT_TRUE(fd.valid());
     return fd;
   }

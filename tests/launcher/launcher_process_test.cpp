@@ -239,8 +239,12 @@ class SignedLauncherProcessTest : public ::testing::Test {
     sandbox_.SetEnv("VANTIKO_INSTALLER_SCRIPT", (sandbox_.root() / "script.txt").string());
   }
   std::string SignedAnswer() const {
-    return sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "", "",
-                           sandbox_.SignatureOf("VantikoInstaller"));
+    return sandbox_.SignedAnswer(test_support::NewerVersionCode(), "VantikoInstaller");
+  }
+  // An update left in the cache by a re-check: the installer and the answer.
+  void CacheUpdate(const std::string& answer) {
+    launcher_test::WriteFile(sandbox_.update_info_cache(), answer);
+    std::filesystem::copy_file(sandbox_.packages_dir() / "VantikoInstaller", sandbox_.installer_cache());
   }
   Sandbox sandbox_{"VantikoLauncherSigned"};
 };
@@ -264,10 +268,9 @@ TEST_F(SignedLauncherProcessTest, ASignedUpdateFoundByTheRecheckRunsOfflineAtThe
 // A cached installer whose stored signature is not the vendor's is fetched again, as one failing the
 // digest is, and then refused with the digest failure's report; it never runs.
 TEST_F(SignedLauncherProcessTest, ACachedUpdateWithABadSignatureNeverRuns) {
-  const std::string answer = sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "", "",
-                                             std::string("\"") + test_support::kAbcSignature + "\"");
-  launcher_test::WriteFile(sandbox_.update_info_cache(), answer);
-  std::filesystem::copy_file(sandbox_.packages_dir() / "VantikoInstaller", sandbox_.installer_cache());
+  test_support::SignedMembers members = sandbox_.SignedOf("VantikoInstaller", {test_support::NewerVersionCode()});
+  members.signature = std::string("\"") + test_support::kAbcSignature + "\"";
+  CacheUpdate(sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "", "", members.Json()));
   sandbox_.StartServer(SignedAnswer());
   auto launcher = sandbox_.StartLauncher();
   ASSERT_TRUE(WaitFor([&] { return CountLines(sandbox_.Stats()) == 1; })) << sandbox_.LauncherOutput();
@@ -276,6 +279,48 @@ TEST_F(SignedLauncherProcessTest, ACachedUpdateWithABadSignatureNeverRuns) {
       << sandbox_.Stats();
   EXPECT_TRUE(launcher->Running());
   EXPECT_EQ(sandbox_.PeerLog(), "");
+}
+
+// A cached update whose statement expired is not run on it: the server is asked, and the release it
+// announces now goes through the gate (the cached installer is its package: it is not fetched again).
+TEST_F(SignedLauncherProcessTest, ACachedUpdateWhoseStatementExpiredGoesTheOnlineWay) {
+  CacheUpdate(
+      sandbox_.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "", "",
+                      sandbox_.SignedOf("VantikoInstaller", {test_support::NewerVersionCode(), true, -1}).Json()));
+  sandbox_.StartServer(SignedAnswer());
+  auto launcher = sandbox_.StartLauncher();
+  EXPECT_EQ(launcher->Wait(15s), 0) << sandbox_.LauncherOutput();
+  EXPECT_NE(launcher_test::RecordedChannel(sandbox_.PeerLog()), "") << sandbox_.PeerLog();
+  EXPECT_EQ(ReadFile(sandbox_.request_log()), "/softwareVersion/latest -\n");
+  EXPECT_TRUE(sandbox_.Stats().empty()) << sandbox_.Stats();
+}
+
+// The re-check keeps nothing that the next start would refuse: a statement that cannot pass is not
+// fetched, and an installer that fails the gate is removed.
+TEST_F(SignedLauncherProcessTest, TheRecheckKeepsNoReleaseThatWouldBeRefused) {
+  const std::string newer = test_support::NewerVersionCode();
+  const struct {
+    const char* name;
+    test_support::ReleaseToSign release;
+    const char* fetched;
+  } cases[] = {
+      {"expired", {newer, true, -1}, ""},
+      {"signed as not forced", {newer, false}, "-\n"},
+  };
+  sandbox_.SetEnv("VANTIKO_RETRY_CHECK_MS", "500");
+  for (const auto& c : cases) {
+    sandbox_.StopServer();
+    std::filesystem::remove(sandbox_.request_log());
+    auto first = sandbox_.StartLauncher();
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(sandbox_.peer_log()); })) << c.name;
+    sandbox_.StartServer(sandbox_.Answer(newer, "VantikoInstaller", true, "", "",
+                                         sandbox_.SignedOf("VantikoInstaller", c.release).Json()));
+    EXPECT_EQ(first->Wait(15s), 0) << c.name << sandbox_.LauncherOutput();
+    EXPECT_EQ(sandbox_.PackageRanges(), c.fetched) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(sandbox_.update_info_cache())) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(sandbox_.installer_cache())) << c.name;
+    std::filesystem::remove(sandbox_.peer_log());
+  }
 }
 
 // The hidden launcher's re-check downloads at 400 bytes a second; a second start meanwhile is

@@ -47,10 +47,10 @@ class LauncherWindowTest : public ::testing::Test {
   }
 
   // Creates the launcher window as the process entry does; the decision is taken before this returns.
-  // update_key: the signing key of the build it stands for.
-  HWND CreateLauncher(std::string_view update_key = "") {
+  // keys: the signing keys of the build it stands for.
+  HWND CreateLauncher(const test_support::UpdateKeysText& keys = {}) {
     threads_before_launcher_ = ThreadCount();
-    launcher_ = new launcher::CLauncher(update_key, /*rollout_bucket=*/0);
+    launcher_ = new launcher::CLauncher(net::UpdateKeys(keys.key, keys.next), /*rollout_bucket=*/0);
     hwnd_ = launcher_->Create(0, "launcher", WS_OVERLAPPEDWINDOW, 0);
     return hwnd_;
   }
@@ -374,66 +374,170 @@ namespace {
 
 constexpr char kDigestMismatchReason[] = "%E6%9B%B4%E6%96%B0%E5%8C%85%E6%A0%A1%E9%AA%8C%E5%A4%B1%E8%B4%A5";
 
-// A build with a key: the announced signature of the installer, as the answer carries it.
-struct SignatureCase {
+// A build with the tests' keys: the release statement the answer carries, as the signing command made
+// it or as someone changed it since. Each case's answer is for a newer release of VantikoInstaller
+// (forced, so that no question is asked) unless it says otherwise.
+struct StatementCase {
   const char* name;
-  // The answer for VantikoInstaller in the sandbox's packages.
-  std::string (*answer)(const Sandbox& sandbox);
+  // The answer; it may prepare the sandbox (packages, the cache) first.
+  std::string (*answer)(Sandbox& sandbox);
+  bool runs;
 };
 
-std::string AnswerSignedWith(const Sandbox& sandbox, const std::string& signature) {
-  return sandbox.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "", "", signature);
+const test_support::UpdateKeysText kTestKeys{test_support::kTestUpdatePublicKey,
+                                             test_support::kTestNextUpdatePublicKey};
+
+std::string Newer() { return test_support::NewerVersionCode(); }
+std::string Above(const std::string& code, int by) { return std::to_string(std::stoul(code) + by); }
+
+std::string SignedAnswer(Sandbox& s, const test_support::ReleaseToSign& release) {
+  return s.Answer(release.version_code, "VantikoInstaller", true, "", "",
+                  s.SignedOf("VantikoInstaller", release).Json());
 }
 
-class SignedUpdateTest : public LauncherWindowTest, public ::testing::WithParamInterface<SignatureCase> {};
-
-TEST_F(LauncherWindowTest, ABuildWithAKeyRunsAnInstallerItsVendorSigned) {
-  sandbox_.StartServer(AnswerSignedWith(sandbox_, sandbox_.SignatureOf("VantikoInstaller")));
-  CreateLauncher(test_support::kTestUpdatePublicKey);
-  EXPECT_TRUE(RunUntil([&] { return !launcher_test::RecordedChannel(sandbox_.PeerLog()).empty(); }));
-  EXPECT_TRUE(sandbox_.Stats().empty());
+// The members as signed, with one of them replaced by text.
+std::string AnswerWithMember(Sandbox& s, std::string test_support::SignedMembers::*member, const std::string& text) {
+  test_support::SignedMembers members = s.SignedOf("VantikoInstaller", {Newer()});
+  members.*member = text;
+  return s.Answer(Newer(), "VantikoInstaller", true, "", "", members.Json());
 }
 
-TEST_F(LauncherWindowTest, ABuildWithoutAKeyIgnoresTheSignature) {
-  sandbox_.StartServer(AnswerSignedWith(sandbox_, R"("not a signature")"));
-  CreateLauncher();
-  EXPECT_TRUE(RunUntil([&] { return !launcher_test::RecordedChannel(sandbox_.PeerLog()).empty(); }));
-  EXPECT_TRUE(sandbox_.Stats().empty());
-}
+class SignedUpdateTest : public LauncherWindowTest, public ::testing::WithParamInterface<StatementCase> {};
 
-TEST_P(SignedUpdateTest, ABadSignatureFailsTheGateAsADigestMismatchDoes) {
+TEST_P(SignedUpdateTest, OnlyAStatementThatHoldsRunsAndAnyOtherFailsTheGate) {
   sandbox_.StartServer(GetParam().answer(sandbox_));
-  CreateLauncher(test_support::kTestUpdatePublicKey);
+  CreateLauncher(kTestKeys);
+  if (GetParam().runs) {
+    EXPECT_TRUE(RunUntil([&] { return !launcher_test::RecordedChannel(sandbox_.PeerLog()).empty(); }));
+    EXPECT_TRUE(sandbox_.Stats().empty());
+    return;
+  }
   ExpectFailureShownOnce("txt_03", kDigestMismatchReason);
   EXPECT_EQ(sandbox_.PeerLog(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BadSignatures, SignedUpdateTest,
+    Statements, SignedUpdateTest,
     ::testing::Values(
-        SignatureCase{"Missing", [](const Sandbox& s) { return AnswerSignedWith(s, ""); }},
-        SignatureCase{"Empty", [](const Sandbox& s) { return AnswerSignedWith(s, R"("")"); }},
-        SignatureCase{"NotAString", [](const Sandbox& s) { return AnswerSignedWith(s, "42"); }},
-        SignatureCase{"NotBase64", [](const Sandbox& s) { return AnswerSignedWith(s, R"("not a signature!")"); }},
-        SignatureCase{"WrongLength",
-                      [](const Sandbox& s) { return AnswerSignedWith(s, R"(")" + std::string(43, 'A') + R"(=")"); }},
-        SignatureCase{"OfOtherBytes",
-                      [](const Sandbox& s) {
-                        return AnswerSignedWith(s, std::string("\"") + test_support::kAbcSignature + "\"");
-                      }},
-        SignatureCase{
-            "ByAnotherKey",
-            [](const Sandbox& s) {
-              test_support::RunProgram({std::string(TEST_BIN_DIR) + "/vantiko_sign", "keygen", s.root().string()});
-              const std::string signature =
-                  test_support::SignFile(s.packages_dir() / "VantikoInstaller", s.root() / "update_signing_key.pem");
-              return AnswerSignedWith(s, "\"" + signature + "\"");
-            }},
-        SignatureCase{"ValidWithAWrongDigest",
-                      [](const Sandbox& s) {
-                        return s.Answer(test_support::NewerVersionCode(), "VantikoInstaller", true, "",
-                                        "0123456789abcdef0123456789abcdef", s.SignatureOf("VantikoInstaller"));
-                      }}),
-    [](const ::testing::TestParamInfo<SignatureCase>& info) { return std::string(info.param.name); });
+        StatementCase{"AsSigned", [](Sandbox& s) { return SignedAnswer(s, {Newer()}); }, true},
+        StatementCase{"ByTheNextKey",
+                      [](Sandbox& s) {
+                        return SignedAnswer(s, {Newer(), true, 30, test_support::kTestNextSigningKeyPem});
+                      },
+                      true},
+        StatementCase{"ByAThirdKey",
+                      [](Sandbox& s) {
+                        return SignedAnswer(s, {Newer(), true, 30, test_support::kThirdSigningKeyPem});
+                      },
+                      false},
+        StatementCase{"AnOlderReleaseReplayedUnderARaisedVersion",
+                      [](Sandbox& s) {
+                        return s.Answer("4000000000", "VantikoInstaller", true, "", "",
+                                        s.SignedOf("VantikoInstaller", {Newer()}).Json());
+                      },
+                      false},
+        StatementCase{"TheForcedFlagFlipped",
+                      [](Sandbox& s) {
+                        return s.Answer(Newer(), "VantikoInstaller", true, "", "",
+                                        s.SignedOf("VantikoInstaller", {Newer(), false}).Json());
+                      },
+                      false},
+        StatementCase{"AChangedSize",
+                      [](Sandbox& s) {
+                        test_support::SignedMembers members = s.SignedOf("VantikoInstaller", {Newer()});
+                        members.size = Above(members.size, 1);
+                        return s.Answer(Newer(), "VantikoInstaller", true, "", "", members.Json());
+                      },
+                      false},
+        StatementCase{"AFileLongerThanSigned",
+                      [](Sandbox& s) {
+                        // The signed installer and more: its own digest, the members of the signed bytes.
+                        launcher_test::WriteFile(
+                            s.packages_dir() / "longer",
+                            launcher_test::ReadFile(s.packages_dir() / "VantikoInstaller") + std::string(1 << 20, '#'));
+                        return s.Answer(Newer(), "longer", true, "", "",
+                                        s.SignedOf("VantikoInstaller", {Newer()}).Json());
+                      },
+                      false},
+        StatementCase{"Expired",
+                      [](Sandbox& s) {
+                        return SignedAnswer(s, {Newer(), true, -1});
+                      },
+                      false},
+        StatementCase{"BelowTheKeptFloor",
+                      [](Sandbox& s) {
+                        launcher_test::WriteFile(s.cache_dir() / "Vantiko_release_floor.txt", Above(Newer(), 1) + "\n");
+                        ::chmod((s.cache_dir() / "Vantiko_release_floor.txt").c_str(), 0600);
+                        return SignedAnswer(s, {Newer()});
+                      },
+                      false},
+        StatementCase{"AVersionCodeOutOfForm",
+                      [](Sandbox& s) {
+                        return s.Answer("0" + Newer(), "VantikoInstaller", true, "", "",
+                                        s.SignedOf("VantikoInstaller", {Newer()}).Json());
+                      },
+                      false},
+        StatementCase{"SizeAsText",
+                      [](Sandbox& s) {
+                        return AnswerWithMember(s, &test_support::SignedMembers::size,
+                                                "\"" + s.SignedOf("VantikoInstaller", {Newer()}).size + "\"");
+                      },
+                      false},
+        StatementCase{"SizeNegative",
+                      [](Sandbox& s) { return AnswerWithMember(s, &test_support::SignedMembers::size, "-1"); }, false},
+        StatementCase{"SizeFractional",
+                      [](Sandbox& s) { return AnswerWithMember(s, &test_support::SignedMembers::size, "1.5"); }, false},
+        StatementCase{
+            "ExpiresAsText",
+            [](Sandbox& s) { return AnswerWithMember(s, &test_support::SignedMembers::expires, R"("soon")"); }, false},
+        StatementCase{"ExpiresNull",
+                      [](Sandbox& s) { return AnswerWithMember(s, &test_support::SignedMembers::expires, "null"); },
+                      false},
+        StatementCase{"SignatureNotAString",
+                      [](Sandbox& s) { return AnswerWithMember(s, &test_support::SignedMembers::signature, "42"); },
+                      false},
+        StatementCase{"SignatureNotBase64",
+                      [](Sandbox& s) {
+                        return AnswerWithMember(s, &test_support::SignedMembers::signature, R"("not a signature!")");
+                      },
+                      false},
+        StatementCase{"SignatureOfTheBareDigest",
+                      [](Sandbox& s) {
+                        return AnswerWithMember(s, &test_support::SignedMembers::signature,
+                                                std::string("\"") + test_support::kAbcSignature + "\"");
+                      },
+                      false},
+        StatementCase{"NoMembers", [](Sandbox& s) { return s.Answer(Newer(), "VantikoInstaller", true); }, false}),
+    [](const ::testing::TestParamInfo<StatementCase>& info) { return std::string(info.param.name); });
+
+// The release that passed is the floor from then on.
+TEST_F(LauncherWindowTest, ASignedReleaseThatPassedIsTheFloorFromThenOn) {
+  sandbox_.StartServer(SignedAnswer(sandbox_, {Newer()}));
+  CreateLauncher(kTestKeys);
+  EXPECT_TRUE(RunUntil([&] { return !launcher_test::RecordedChannel(sandbox_.PeerLog()).empty(); }));
+  EXPECT_EQ(launcher_test::ReadFile(sandbox_.cache_dir() / "Vantiko_release_floor.txt"), Newer() + "\n");
+}
+
+// The bytes past the signed size are never written: the download stops there, as the gate's failure,
+// and its file goes.
+TEST_F(LauncherWindowTest, ADownloadStopsAtTheSignedSize) {
+  const std::string installer = launcher_test::ReadFile(sandbox_.packages_dir() / "VantikoInstaller");
+  launcher_test::WriteFile(sandbox_.packages_dir() / "longer", installer + std::string(64 << 20, '#'));
+  sandbox_.StartServer(
+      sandbox_.Answer(Newer(), "longer", true, "", "", sandbox_.SignedOf("VantikoInstaller", {Newer()}).Json()));
+  CreateLauncher(kTestKeys);
+  ExpectFailureShownOnce("txt_03", kDigestMismatchReason);
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.installer_cache()));
+  EXPECT_EQ(sandbox_.PackageRanges(), "-\n") << "tried once";
+}
+
+TEST_F(LauncherWindowTest, ABuildWithoutAKeyIgnoresTheStatementsMembers) {
+  sandbox_.StartServer(sandbox_.Answer(Newer(), "VantikoInstaller", true, "", "",
+                                       R"("Size":"x","Expires":-1,"Signature":"not a signature")"));
+  CreateLauncher();
+  EXPECT_TRUE(RunUntil([&] { return !launcher_test::RecordedChannel(sandbox_.PeerLog()).empty(); }));
+  EXPECT_TRUE(sandbox_.Stats().empty());
+  EXPECT_FALSE(std::filesystem::exists(sandbox_.cache_dir() / "Vantiko_release_floor.txt"));
+}
 
 }  // namespace

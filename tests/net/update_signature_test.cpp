@@ -29,13 +29,14 @@ TEST(UpdateSignature, KeysAndSignaturesMustHaveTheirExactLength) {
     EXPECT_FALSE(net::DecodeSignature(net::EncodeBase64(std::string(size, 's')))) << size;
 }
 
-TEST(UpdateSignature, AKeyAcceptsOnlyItsOwnSignatureOfTheDigest) {
-  const net::UpdateKey key(kTestUpdatePublicKey);
-  EXPECT_TRUE(key.DemandsSignature());
+// RFC 8032's published signature: a message of 64 bytes, as a release statement is one of some 250.
+TEST(UpdateSignature, KeysAcceptOnlyTheirOwnSignatureOfTheMessage) {
+  const net::UpdateKeys keys(kTestUpdatePublicKey, "");
+  EXPECT_TRUE(keys.DemandsSignature());
   std::string flipped = kAbcSignature;
   flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
-  std::string other_digest = AbcDigest();
-  other_digest[63] ^= 1;
+  std::string other_message = AbcDigest();
+  other_message[63] ^= 1;
   struct Case {
     const char* name;
     std::string signature;
@@ -45,22 +46,35 @@ TEST(UpdateSignature, AKeyAcceptsOnlyItsOwnSignatureOfTheDigest) {
       {"not base64", "not a signature", false}, {"32 bytes", net::EncodeBase64(std::string(32, 's')), false},
       {"one bit changed", flipped, false},      {"padding removed", std::string(kAbcSignature).substr(0, 86), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(key.Accepts(AbcDigest(), c.signature), c.accepted) << c.name;
-  EXPECT_FALSE(key.Accepts(other_digest, kAbcSignature)) << "signature of other bytes";
-  EXPECT_FALSE(net::UpdateKey(kOtherPublicKey).Accepts(AbcDigest(), kAbcSignature)) << "another vendor's key";
-  EXPECT_FALSE(key.Accepts("", kAbcSignature)) << "no digest computed";
+  for (const Case& c : cases) EXPECT_EQ(keys.Accepts(AbcDigest(), c.signature), c.accepted) << c.name;
+  EXPECT_FALSE(keys.Accepts(other_message, kAbcSignature)) << "signature of other bytes";
+  EXPECT_FALSE(keys.Accepts("", kAbcSignature)) << "empty message";
+}
+
+// Either of the two keys signs; a third key does not.
+TEST(UpdateSignature, EitherKeyOfTheBuildSigns) {
+  const struct {
+    const char* key;
+    const char* next;
+    bool accepted;
+  } cases[] = {
+      {kTestUpdatePublicKey, "", true},
+      {kOtherPublicKey, kTestUpdatePublicKey, true},
+      {"", kTestUpdatePublicKey, true},
+      {kOtherPublicKey, "", false},
+      {kOtherPublicKey, test_support::kTestNextUpdatePublicKey, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(net::UpdateKeys(c.key, c.next).Accepts(AbcDigest(), kAbcSignature), c.accepted) << c.key << " " << c.next;
 }
 
 TEST(UpdateSignature, NoKeyDemandsNothingAndABrokenKeyAcceptsNothing) {
-  const net::UpdateKey none("");
-  EXPECT_FALSE(none.DemandsSignature());
-  EXPECT_TRUE(none.Accepts(AbcDigest(), ""));
-  EXPECT_TRUE(none.Accepts(AbcDigest(), "not a signature"));
-
+  EXPECT_FALSE(net::UpdateKeys("", "").DemandsSignature());
   for (const char* broken : {"x", "7Bcrk61eVjv0kyxw4SRQNMNUZ+8u/U1k6/gZaDRn4r8", "AAAA"}) {
-    const net::UpdateKey key(broken);
-    EXPECT_TRUE(key.DemandsSignature()) << broken;
-    EXPECT_FALSE(key.Accepts(AbcDigest(), kAbcSignature)) << broken;
+    for (const net::UpdateKeys& keys : {net::UpdateKeys(broken, ""), net::UpdateKeys("", broken)}) {
+      EXPECT_TRUE(keys.DemandsSignature()) << broken;
+      EXPECT_FALSE(keys.Accepts(AbcDigest(), kAbcSignature)) << broken;
+    }
   }
 }
 

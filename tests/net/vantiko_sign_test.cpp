@@ -1,5 +1,5 @@
-// The vendor's signing command, run as a program: its key pair and signatures are the ones the
-// launcher's check accepts.
+// The vendor's signing command, run as a program: its key pair and its signed release statements are
+// the ones the launcher's check accepts.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
+#include "net/release_statement.h"
 #include "net/streaming_digests.h"
 #include "net/update_signature.h"
 #include "support/signing_key.h"
@@ -20,7 +22,8 @@ using test_support::ProgramOutcome;
 using test_support::RunProgram;
 
 using test_support::ReadFile;
-using test_support::SignFile;
+using test_support::SignedMembers;
+using test_support::SignRelease;
 using test_support::TempFolder;
 using test_support::WriteFile;
 
@@ -33,10 +36,36 @@ std::string Sha512Of(const std::string& path) {
   return digest;
 }
 
-TEST(VantikoSign, SignsTheRfcExampleWithTheTestKey) {
+// True when members are a signature by keys of file as release version_code, forced or not, as the
+// launcher rebuilds the statement.
+bool Verifies(const net::UpdateKeys& keys, const std::string& file, const std::string& version_code, bool forced,
+              const SignedMembers& members) {
+  const std::string signature = members.signature.substr(1, members.signature.size() - 2);
+  const auto statement =
+      net::MakeStatement(version_code, members.size, forced ? "1" : "0", members.expires, Sha512Of(file));
+  return statement && keys.Accepts(net::StatementText(*statement), signature);
+}
+
+TEST(VantikoSign, SignsTheReleaseStatementOfAFile) {
   TempFolder folder;
-  WriteFile(folder / "abc", "abc");
-  EXPECT_EQ(SignFile(folder / "abc"), test_support::kAbcSignature);
+  WriteFile(folder / "package", std::string(300 * 1024, 'p'));
+  const net::UpdateKeys keys(test_support::kTestUpdatePublicKey, "");
+  const int64_t before = std::time(nullptr);
+  const SignedMembers members = SignRelease(folder / "package", {"1210", false, 7});
+  ASSERT_FALSE(members.signature.empty());
+  EXPECT_EQ(members.size, std::to_string(300 * 1024));
+  const int64_t expires = std::stoll(members.expires);
+  EXPECT_GE(expires, before + 7 * 86400);
+  EXPECT_LE(expires, std::time(nullptr) + 7 * 86400);
+  EXPECT_TRUE(Verifies(keys, folder / "package", "1210", false, members));
+  EXPECT_FALSE(Verifies(keys, folder / "package", "1210", true, members)) << "the forced flag is signed";
+  EXPECT_FALSE(Verifies(keys, folder / "package", "1211", false, members)) << "the version is signed";
+
+  const SignedMembers forced = SignRelease(folder / "package", {"1210", true});
+  EXPECT_TRUE(Verifies(keys, folder / "package", "1210", true, forced));
+  const int64_t default_expiry = std::stoll(forced.expires) - std::time(nullptr);
+  EXPECT_LE(default_expiry, 30 * 86400);
+  EXPECT_GE(default_expiry, 30 * 86400 - 60);
 }
 
 TEST(VantikoSign, AGeneratedKeyPairSignsWhatItsPublicKeyAccepts) {
@@ -52,12 +81,12 @@ TEST(VantikoSign, AGeneratedKeyPairSignsWhatItsPublicKeyAccepts) {
   public_key.pop_back();  // its line end
   EXPECT_NE(made.output.find("-DVANTIKO_UPDATE_PUBLIC_KEY=" + public_key + "\n"), std::string::npos) << made.output;
 
-  WriteFile(folder / "package", std::string(300 * 1024, 'p'));
-  const std::string signature = SignFile(folder / "package", private_key);
-  const std::string digest = Sha512Of(folder / "package");
-  ASSERT_EQ(digest.size(), 64u);
-  EXPECT_TRUE(net::UpdateKey(public_key).Accepts(digest, signature)) << signature;
-  EXPECT_FALSE(net::UpdateKey(test_support::kTestUpdatePublicKey).Accepts(digest, signature));
+  WriteFile(folder / "package", "p");
+  const std::string pem = ReadFile(private_key);
+  const SignedMembers members = SignRelease(folder / "package", {"1210", true, 30, pem.c_str()});
+  EXPECT_TRUE(Verifies(net::UpdateKeys(public_key, ""), folder / "package", "1210", true, members));
+  EXPECT_FALSE(Verifies(net::UpdateKeys(test_support::kTestUpdatePublicKey, test_support::kTestNextUpdatePublicKey),
+                        folder / "package", "1210", true, members));
 
   // An existing key is never replaced.
   ProgramOutcome again = RunProgram({kSign, "keygen", folder.path().string()});
@@ -70,12 +99,22 @@ TEST(VantikoSign, RefusesWhatItCannotUse) {
   WriteFile(folder / "package", "p");
   WriteFile(folder / "not-a-key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
   WriteFile(folder / "key.pem", test_support::kTestSigningKeyPem);
+  const std::string key = folder / "key.pem", package = folder / "package";
   const std::vector<std::vector<std::string>> refused = {
-      {kSign, "sign", (folder / "not-a-key.pem"), (folder / "package")},
-      {kSign, "sign", (folder / "missing.pem"), (folder / "package")},
-      {kSign, "sign", (folder / "key.pem"), (folder / "missing")},
+      {kSign, "sign-release", (folder / "not-a-key.pem"), package, "--version", "1210"},
+      {kSign, "sign-release", (folder / "missing.pem"), package, "--version", "1210"},
+      {kSign, "sign-release", key, (folder / "missing"), "--version", "1210"},
+      {kSign, "sign-release", key, folder.path(), "--version", "1210"},
+      {kSign, "sign-release", key, package},
+      {kSign, "sign-release", key, package, "--version"},
+      {kSign, "sign-release", key, package, "--version", "01210"},
+      {kSign, "sign-release", key, package, "--version", "1210", "--version", "1211"},
+      {kSign, "sign-release", key, package, "--version", "1210", "--forced", "--forced"},
+      {kSign, "sign-release", key, package, "--version", "1210", "--expires", "7d"},
+      {kSign, "sign-release", key, package, "--version", "1210", "--expires", "99999999"},
+      {kSign, "sign-release", key, package, "--version", "1210", "--signed"},
+      {kSign, "sign", key, package},
       {kSign, "keygen", (folder / "no-such-folder")},
-      {kSign, "sign", (folder / "package")},
       {kSign},
   };
   for (const std::vector<std::string>& args : refused) {

@@ -1,11 +1,13 @@
 // Fuzz target: any bytes as a version answer, read by the JSON reader directly and through
-// ReadVersionAnswer, and the signature it carries decoded and checked as a build with a key does.
+// ReadVersionAnswer, and the release statement its members make rebuilt, its signature checked and its
+// bounds held as a build with keys does.
 // Errors must come out as runtime errors or a false result, never as a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "net/json_reader.h"
+#include "net/release_statement.h"
 #include "net/update_signature.h"
 #include "net/version_check.h"
 
@@ -13,8 +15,8 @@ namespace {
 
 // Walks a few levels with every getter, so that type errors and paths are exercised on any shape.
 void Walk(CJsonReader& node, int depth) {
-  static const char* const kNames[] = {"code",    "data", "VersionCode", "IsForced", "ReleaseNote", "ID", "Signature",
-                                       "Patches", "From", "FromSize",    ""};
+  static const char* const kNames[] = {"code", "data", "VersionCode", "IsForced", "ReleaseNote", "ID", "Signature",
+                                       "Size", "Expires", "Patches", "From", "FromSize", ""};
   std::string text;
   bool flag = false;
   int32_t number = 0;
@@ -56,8 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text = input;
   VersionInfo info;
   if (net::ReadVersionAnswer(text, info)) {
-    static const net::UpdateKey key("7Bcrk61eVjv0kyxw4SRQNMNUZ+8u/U1k6/gZaDRn4r8=");
-    key.Accepts(std::string(64, '\0'), info.Signature);
+    static const net::UpdateKeys keys("7Bcrk61eVjv0kyxw4SRQNMNUZ+8u/U1k6/gZaDRn4r8=",
+                                      "T15bTRhX6Dek4fzHSEVEklX0g9q9/Z/7YTlikgZePYA=");
+    const auto statement =
+        net::MakeStatement(info.VersionCode, info.Size, info.IsForced ? "1" : "0", info.Expires, std::string(64, '\0'));
+    if (statement) {
+      keys.Accepts(net::StatementText(*statement), info.Signature);
+      net::CheckStatement(*statement, statement->size, {INT64_MAX / 2, 1200});
+    }
     FirstPatchFrom(info.Patches, 1024, "0123456789abcdef0123456789abcdef");
   }
   return 0;

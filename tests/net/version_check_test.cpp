@@ -84,24 +84,46 @@ TEST(ReadVersionAnswer, ReadableAndUnreadableAnswers) {
   }
 }
 
-// The signature is taken as text; any other kind neither makes the answer unreadable nor counts as one.
-TEST(ReadVersionAnswer, SignatureOfAnyKindKeepsTheAnswerReadable) {
-  const std::pair<std::string, std::string> cases[] = {
-      {R"("c2lnbmF0dXJl")", "c2lnbmF0dXJl"},
-      {R"("not base64 at all")", "not base64 at all"},
-      {R"("")", ""},
-      {"null", ""},
-      {"42", ""},
-      {"true", ""},
-      {R"(["c2ln"])", ""},
-      {R"({"Signature":"c2ln"})", ""},
+// The signed statement's members: the signature is taken as text, Size and Expires as whole numbers
+// (kept as their decimal text); any other kind neither makes the answer unreadable nor counts as one.
+TEST(ReadVersionAnswer, StatementMembersOfAnyKindKeepTheAnswerReadable) {
+  const struct {
+    const char* member;
+    std::string value;
+    std::string read;
+  } cases[] = {
+      {"Signature", R"("c2lnbmF0dXJl")", "c2lnbmF0dXJl"},
+      {"Signature", R"("not base64 at all")", "not base64 at all"},
+      {"Signature", R"("")", ""},
+      {"Signature", "null", ""},
+      {"Signature", "42", ""},
+      {"Signature", "true", ""},
+      {"Signature", R"(["c2ln"])", ""},
+      {"Signature", R"({"Signature":"c2ln"})", ""},
+      {"Size", "1073741824", "1073741824"},
+      {"Size", "0", "0"},
+      {"Size", "18446744073709551615", "18446744073709551615"},
+      {"Size", "18446744073709551616", ""},
+      {"Size", "-1", ""},
+      {"Size", "1.5", ""},
+      {"Size", "1e3", ""},
+      {"Size", R"("4096")", ""},
+      {"Size", "null", ""},
+      {"Size", "[4096]", ""},
+      {"Expires", "1790000000", "1790000000"},
+      {"Expires", "-1790000000", ""},
+      {"Expires", R"("1790000000")", ""},
+      {"Expires", "false", ""},
   };
-  for (const auto& [value, signature] : cases) {
-    std::string text = R"({"data":{"VersionCode":"1201","Signature":)" + value + "}}";
+  for (const auto& c : cases) {
+    std::string text = R"({"data":{"VersionCode":"1201",")" + std::string(c.member) + R"(":)" + c.value + "}}";
     VersionInfo info;
-    ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << value;
-    EXPECT_EQ(info.VersionCode, "1201") << value;
-    EXPECT_EQ(info.Signature, signature) << value;
+    ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << c.member << " " << c.value;
+    EXPECT_EQ(info.VersionCode, "1201") << c.value;
+    const std::string& read = std::string(c.member) == "Size"      ? info.Size
+                              : std::string(c.member) == "Expires" ? info.Expires
+                                                                   : info.Signature;
+    EXPECT_EQ(read, c.read) << c.member << " " << c.value;
   }
 }
 

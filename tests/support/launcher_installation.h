@@ -110,11 +110,11 @@ class LauncherInstallation {
   const std::string& server_url() const { return server_url_; }
   std::string package_url(const std::string& name) const { return server_url_ + "/packages/" + name; }
 
-  // A version answer; the package's digest is taken from packages_dir()/package unless given. A
-  // signature is a JSON value, the member's text as it is served; empty leaves the member out.
+  // A version answer; the package's digest is taken from packages_dir()/package unless given.
+  // signed_members: further members of the data object as they are served (SignedMembers::Json()).
   std::string Answer(const std::string& version_code, const std::string& package, bool forced,
                      const std::string& release_note = "", std::string hash = "",
-                     const std::string& signature = "") const {
+                     const std::string& signed_members = "") const {
     if (hash.empty()) hash = Md5Of(packages_dir() / package);
     std::string notes =
         release_note.empty()
@@ -124,12 +124,18 @@ class LauncherInstallation {
     return R"({"code":0,"data":{"VersionName":"v","VersionCode":")" + version_code + R"(","DownloadURL":")" +
            package_url(package) + R"(","HashCode":")" + hash + R"(","IsForced":)" + (forced ? "true" : "false") +
            R"(,"IsDebug":false,"Desc":"","ReleaseNote":)" + notes +
-           (signature.empty() ? "" : R"(,"Signature":)" + signature) + "}}";
+           (signed_members.empty() ? "" : "," + signed_members) + "}}";
   }
 
   static std::string Md5Of(const std::filesystem::path& file) { return net::GetFileMd5(file.string()); }
-  // The tests' signature of packages_dir()/package as the answer's JSON string.
-  std::string SignatureOf(const std::string& package) const { return "\"" + SignFile(packages_dir() / package) + "\""; }
+  // The members `vantiko_sign sign-release` prints for packages_dir()/package as release.
+  SignedMembers SignedOf(const std::string& package, const ReleaseToSign& release) const {
+    return SignRelease(packages_dir() / package, release);
+  }
+  // The answer of a release of package signed as it is announced: release N, forced, with the tests' key.
+  std::string SignedAnswer(const std::string& version_code, const std::string& package) const {
+    return Answer(version_code, package, true, "", "", SignedOf(package, {version_code}).Json());
+  }
 
   // The launcher's environment: only the installation's folders and server, and what SetEnv added.
   std::map<std::string, std::string> Environment() const {

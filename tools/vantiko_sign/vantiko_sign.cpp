@@ -1,17 +1,23 @@
 // The vendor's signing command for releases (see kUsage). The private key never leaves the machine
-// that runs this; launchers built with the public key (CMake VANTIKO_UPDATE_PUBLIC_KEY) run only
-// installers whose version answer carries the printed signature.
+// that runs this; launchers built with the public key (CMake VANTIKO_UPDATE_PUBLIC_KEY, or
+// VANTIKO_UPDATE_NEXT_PUBLIC_KEY) run only installers whose version answer carries the printed members
+// and the release's VersionCode and IsForced as signed (net/release_statement.h).
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "net/base64.h"
+#include "net/release_statement.h"
 #include "net/streaming_digests.h"
 #include "net/update_signature.h"
 
@@ -20,7 +26,10 @@ namespace {
 constexpr char kUsage[] =
     "usage: vantiko_sign keygen DIR       writes DIR/update_signing_key.pem (the private key, 0600)\n"
     "                                     and DIR/update_public_key.txt (the build's key setting)\n"
-    "       vantiko_sign sign KEY FILE    prints the base64 signature of FILE for the answer's \"Signature\"\n";
+    "       vantiko_sign sign-release KEY FILE --version N [--forced] [--expires DAYS]\n"
+    "                                     prints the answer's members \"Size\", \"Expires\" and \"Signature\"\n"
+    "                                     for FILE as release N (forced or not), void after DAYS days (30)\n";
+constexpr long kDefaultDays = 30;
 constexpr char kPrivateKeyName[] = "update_signing_key.pem";
 constexpr char kPublicKeyName[] = "update_public_key.txt";
 
@@ -93,32 +102,83 @@ Pkey ReadPrivateKey(const std::string& path) {
   return key;
 }
 
-// The 64 raw bytes of the file's SHA-512 digest, read as the launcher reads it; empty when unreadable.
-std::string Sha512OfFile(const std::string& path) {
+// The file's length and the 64 raw bytes of its SHA-512 digest, read once as the launcher reads it;
+// nothing when unreadable.
+std::optional<std::pair<uint64_t, std::string>> SizeAndSha512(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
-  std::string digest = net::DigestFile(fd, net::DigestSet::kMd5AndSha512).sha512;
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  net::StreamingDigests digests(net::DigestSet::kMd5AndSha512);
+  const bool read =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && net::FeedFile(fd, static_cast<uint64_t>(st.st_size), digests);
   ::close(fd);
-  return digest;
+  if (!read) return std::nullopt;
+  std::string sha512 = digests.Finish().sha512;
+  if (sha512.empty()) return std::nullopt;
+  return std::pair{static_cast<uint64_t>(st.st_size), std::move(sha512)};
 }
 
-int Sign(const std::string& key_path, const std::string& file_path) {
-  Pkey key = ReadPrivateKey(key_path);
-  if (!key) return Fail(key_path + " is no Ed25519 private key");
-  const std::string digest = Sha512OfFile(file_path);
-  if (digest.empty()) return Fail("cannot read " + file_path);
-
+std::optional<std::string> SignBytes(EVP_PKEY* key, std::string_view message) {
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   net::Ed25519Signature signature{};
   size_t size = signature.size();
   // Ed25519 hashes its message itself: no digest is named.
-  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(ctx.get(), signature.data(), &size, reinterpret_cast<const unsigned char*>(digest.data()),
-                     digest.size()) != 1 ||
+  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1 ||
+      EVP_DigestSign(ctx.get(), signature.data(), &size, reinterpret_cast<const unsigned char*>(message.data()),
+                     message.size()) != 1 ||
       size != signature.size())
-    return Fail("cannot sign " + file_path);
-  std::printf("%s\n",
-              net::EncodeBase64(std::string_view(reinterpret_cast<const char*>(signature.data()), size)).c_str());
+    return std::nullopt;
+  return net::EncodeBase64(std::string_view(reinterpret_cast<const char*>(signature.data()), size));
+}
+
+struct ReleaseOptions {
+  std::string version_code;
+  bool forced = false;
+  long days = kDefaultDays;
+};
+
+// The options after KEY FILE; nothing when one is unknown, repeated or malformed, or --version is missing.
+std::optional<ReleaseOptions> ReadReleaseOptions(int argc, char** argv, int first) {
+  ReleaseOptions options;
+  bool has_version = false, has_forced = false, has_days = false;
+  for (int i = first; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--forced" && !has_forced) {
+      has_forced = options.forced = true;
+    } else if (option == "--version" && !has_version && i + 1 < argc) {
+      options.version_code = argv[++i];
+      has_version = net::ReadDecimal(options.version_code, UINT32_MAX).has_value();
+      if (!has_version) return std::nullopt;
+    } else if (option == "--expires" && !has_days && i + 1 < argc) {
+      // A negative count makes a statement that has expired already, for tests of launchers.
+      const std::string_view days = argv[++i];
+      const auto [end, error] = std::from_chars(days.data(), days.data() + days.size(), options.days);
+      if (error != std::errc() || end != days.data() + days.size() || options.days > 36500 || options.days < -36500)
+        return std::nullopt;
+      has_days = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!has_version) return std::nullopt;
+  return options;
+}
+
+int SignRelease(const std::string& key_path, const std::string& file_path, const ReleaseOptions& options) {
+  Pkey key = ReadPrivateKey(key_path);
+  if (!key) return Fail(key_path + " is no Ed25519 private key");
+  const auto file = SizeAndSha512(file_path);
+  if (!file) return Fail("cannot read " + file_path);
+  const int64_t expires = static_cast<int64_t>(std::time(nullptr)) + static_cast<int64_t>(options.days) * 86400;
+  if (expires < 0) return Fail("the statement would expire before 1970");
+  const std::optional<net::ReleaseStatement> statement =
+      net::MakeStatement(options.version_code, std::to_string(file->first), options.forced ? "1" : "0",
+                         std::to_string(expires), file->second);
+  const std::optional<std::string> signature =
+      statement ? SignBytes(key.get(), net::StatementText(*statement)) : std::nullopt;
+  if (!signature) return Fail("cannot sign " + file_path);
+  std::printf("\"Size\":%llu,\"Expires\":%lld,\"Signature\":\"%s\"\n", static_cast<unsigned long long>(file->first),
+              static_cast<long long>(expires), signature->c_str());
   return 0;
 }
 
@@ -127,7 +187,10 @@ int Sign(const std::string& key_path, const std::string& file_path) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "keygen" && argc == 3) return Keygen(argv[2]);
-  if (command == "sign" && argc == 4) return Sign(argv[2], argv[3]);
+  if (command == "sign-release" && argc >= 4) {
+    const std::optional<ReleaseOptions> options = ReadReleaseOptions(argc, argv, 4);
+    if (options) return SignRelease(argv[2], argv[3], *options);
+  }
   std::fputs(kUsage, stderr);
   return 2;
 }
