@@ -117,8 +117,12 @@ void CLauncher::EnterStage(UpdateStage stage) {
       // Without one the installer could not be followed, so it is not started.
       progress_memory_ = std::make_shared<install::CSharedMemory>();
       install::InstallerStartOptions options;
-      options.announced = AnnouncedOf(version_);
-      options.floor = std::to_string(CurrentBounds(release_floor_path_).lowest_version);
+      options.announced.hash_code = version_.HashCode;
+      // Without keys the statement's members mean nothing, to the helper neither.
+      if (update_keys_.DemandsSignature()) {
+        options.announced = AnnouncedOf(version_);
+        options.floor = std::to_string(CurrentBounds(release_floor_path_).lowest_version);
+      }
       options.channel = install::CreateProgressChannel(*progress_memory_);
       if (options.channel.empty()) {
         progress_memory_.reset();
