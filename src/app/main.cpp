@@ -64,7 +64,7 @@ int main() {
   platform::SystemRandom random;
   const std::string installation_id = install::InstallationId(app::LauncherStateDir(), random);
   auto* launcher = new launcher::CLauncher(net::UpdateKeys(app::UpdatePublicKey(), app::NextUpdatePublicKey()),
-                                         launcher::RolloutBucket(installation_id));
+                                           launcher::RolloutBucket(installation_id));
   launcher->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
   // A launcher that only starts the client and ends never shows its window: it needs nothing of the
   // display.
