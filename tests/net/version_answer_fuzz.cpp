@@ -15,8 +15,8 @@ namespace {
 
 // Walks a few levels with every getter, so that type errors and paths are exercised on any shape.
 void Walk(CJsonReader& node, int depth) {
-  static const char* const kNames[] = {"code", "data", "VersionCode", "IsForced", "ReleaseNote", "ID", "Signature",
-                                       "Size", "Expires", "Patches", "From", "FromSize", ""};
+  static const char* const kNames[] = {"code", "data",    "VersionCode", "IsForced", "ReleaseNote", "ID", "Signature",
+                                       "Size", "Expires", "Patches",     "From",     "FromSize",    ""};
   std::string text;
   bool flag = false;
   int32_t number = 0;
