@@ -1,6 +1,6 @@
 // vantiko_patch make OLD NEW PATCH [--level N]: a patch that turns the installer OLD into NEW (zstd
-//   "patch from": OLD is the referenced prefix, long-distance matching over a window that spans OLD and
-//   NEW, one frame stating NEW's size, with a checksum). Prints the line for the answer's "Patches",
+//   "patch from": OLD is the referenced prefix, long-distance matching over a window that spans the
+//   larger of the two, one frame stating NEW's size, with a checksum). Prints the line for the answer's "Patches",
 //   without its URL.
 // vantiko_patch apply OLD PATCH NEW [--max BYTES]: applies it as the launcher does.
 // Exit status 0 on success, 1 on a failure (said on standard error), 2 on a usage error.
@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,8 @@ struct MappedFile {
 // The largest window this libzstd allows (2 GiB on 64-bit machines).
 int MaxWindowLog() { return ZSTD_cParam_getBounds(ZSTD_c_windowLog).upperBound; }
 
-// The smallest window that reaches from the end of NEW back to the start of OLD.
+// The smallest window that spans the larger installer, as zstd's own --patch-from chooses it: a block of
+// NEW then reaches its old place in OLD even when everything before it moved.
 int WindowLogFor(uint64_t span) {
   int log = ZSTD_cParam_getBounds(ZSTD_c_windowLog).lowerBound;
   while (log < MaxWindowLog() && (uint64_t{1} << log) < span) ++log;
@@ -74,8 +76,8 @@ int Make(const char* old_path, const char* new_path, const char* patch_path, int
   MappedFile new_file(new_path);
   if (!old_file.ok()) return Fail(std::string("cannot read ") + old_path);
   if (!new_file.ok()) return Fail(std::string("cannot read ") + new_path);
-  if (old_file.size + new_file.size > (uint64_t{1} << MaxWindowLog()))
-    return Fail("OLD and NEW together exceed zstd's largest window");
+  const uint64_t larger = std::max(old_file.size, new_file.size);
+  if (larger > (uint64_t{1} << MaxWindowLog())) return Fail("an installer exceeds zstd's largest window");
   platform::UniqueFd out(::open(patch_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!out.valid()) return Fail(std::string("cannot create ") + patch_path);
 
@@ -83,7 +85,7 @@ int Make(const char* old_path, const char* new_path, const char* patch_path, int
   ZSTD_CCtx* cctx = context.get();
   const size_t settings[] = {
       ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level),
-      ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, WindowLogFor(old_file.size + new_file.size)),
+      ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, WindowLogFor(larger)),
       ZSTD_CCtx_setParameter(cctx, ZSTD_c_enableLongDistanceMatching, 1),
       ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1),
       ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, 0),
