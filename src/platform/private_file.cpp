@@ -53,12 +53,12 @@ void PushComponents(std::string_view path, std::vector<std::string>& pending) {
   pending.insert(pending.end(), parts.rbegin(), parts.rend());
 }
 
+}  // namespace
+
 bool IsInside(std::string_view path, std::string_view folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
-
-}  // namespace
 
 bool IsPrivate(const struct stat& st) { return IsPrivateTo(st, ::geteuid()); }
 
@@ -69,8 +69,8 @@ UniqueFd OpenFileOf(const std::string& path, uid_t owner) {
 }
 
 UniqueFd OpenTrustedProgram(const std::string& path) {
-  return OpenRegularFile(
-      path, [](const struct stat& st) { return OwnedByUserOrRoot(st) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0; });
+  return OpenRegularFile(path,
+                         [](const struct stat& st) { return IsPrivateTo(st, ::geteuid()) || IsPrivateTo(st, 0); });
 }
 
 bool StillNamesFile(const std::string& path, int fd) {

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/unique_fd.h"
 
@@ -34,6 +35,9 @@ UniqueFd OpenTrustedProgram(const std::string& path);
 // True when path, opened as OpenPrivateFile opens it, is still the file the descriptor refers to
 // (same device and inode).
 bool StillNamesFile(const std::string& path, int fd);
+
+// True when path is folder or lies inside it (compared as text, component by component).
+bool IsInside(std::string_view path, std::string_view folder);
 
 // A real folder (not a link to one) that is private, reached only through folders that nobody but this
 // user and root can change: a folder of the user inside a folder that others may write can be renamed

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/bounded_read.h"
+#include "platform/private_file.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -95,9 +96,7 @@ std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
 }
 
 bool UsedByOwnProcess(const std::string& path) {
-  auto within = [&](const std::string& target) {
-    return target.starts_with(path) && (target.size() == path.size() || target[path.size()] == '/');
-  };
+  auto within = [&](const std::string& target) { return !target.empty() && IsInside(target, path); };
   for (const ProcessEntry& process : SnapshotProcesses()) {
     const std::string dir = "/proc/" + std::to_string(process.pid);
     if (within(LinkTarget(dir + "/exe")) || within(LinkTarget(dir + "/cwd"))) return true;
