@@ -35,7 +35,7 @@ class UpdateWindow : public ui::CWindowBase {
 // Kept out of line so that callgrind can collect exactly these calls.
 __attribute__((noinline)) UpdateWindow* FirstFrame() {
   auto* window = new UpdateWindow;
-  window->Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+  window->Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
   window->GetPaintManager().FindControl("edt_content")->SetText("1. 全新的下载引擎\n2. 修复了启动失败的问题");
   static_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(40);
   const toolkit::Bitmap frame = window->RenderFrame();
@@ -49,7 +49,7 @@ __attribute__((noinline)) void Repaint(UpdateWindow* window, int value) {
 }
 
 __attribute__((noinline)) void ScrollStep(UpdateWindow* window) {
-  toolkit::PressKey(*window, VK_DOWN);
+  toolkit::PressKey(*window, toolkit::VK_DOWN);
   if (window->RenderFrame().empty()) std::abort();
 }
 
@@ -77,7 +77,7 @@ Figures Measure(int runs) {
   }
   // Fourteen items of notes, scrolled a line at a time from the top to the end and again.
   auto* window = new UpdateWindow;
-  window->Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+  window->Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
   std::string notes;
   for (int i = 1; i <= 14; ++i) notes += std::to_string(i) + ". 改进了下载和安装的稳定性，修复了若干问题\n";
   auto* edit = static_cast<toolkit::CRichEditUI*>(window->GetPaintManager().FindControl("edt_content"));
@@ -85,7 +85,8 @@ Figures Measure(int runs) {
   edit->SetFocus();
   window->RenderFrame();
   for (int i = 0; i < runs; ++i) {
-    if (edit->GetScrollPos() == edit->GetVerticalScrollBar()->GetScrollRange()) toolkit::PressKey(*window, VK_HOME);
+    if (edit->GetScrollPos() == edit->GetVerticalScrollBar()->GetScrollRange())
+      toolkit::PressKey(*window, toolkit::VK_HOME);
     const auto start = std::chrono::steady_clock::now();
     ScrollStep(window);
     scroll.push_back(Millis(std::chrono::steady_clock::now() - start));

@@ -19,7 +19,7 @@
 
 #include "bench_support.h"
 #include "install/installer_progress.h"
-#include "install/shared_memory.h"
+#include "install/progress_channel.h"
 #include "launcher_rig.h"
 #include "net/file_digest.h"
 
@@ -39,7 +39,7 @@ double ThreadCpuSeconds() {
 
 // The progress reader's loop on its own: sleep, read the slot, find it empty. Returns its CPU seconds.
 double PollAlone(const std::atomic<bool>& stop) {
-  install::CSharedMemory memory;
+  install::ProgressChannel memory;
   const std::string name = install::CreateProgressChannel(memory);
   if (name.empty()) return -1;
   const double start = ThreadCpuSeconds();

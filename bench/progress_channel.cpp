@@ -19,7 +19,7 @@
 
 #include "bench_support.h"
 #include "install/installer_progress.h"
-#include "install/shared_memory.h"
+#include "install/progress_channel.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ int main() {
     long rss_before = ResidentKiB();
     StampingSink sink(1, std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(idle_s)));
     double cpu_before = ProcessCpuSeconds();
-    install::CSharedMemory memory;
+    install::ProgressChannel memory;
     const std::string channel = install::CreateProgressChannel(memory);
     if (channel.empty()) return 1;
     install::WatchInstallerProgress(sink, memory);
@@ -116,11 +116,11 @@ int main() {
   const int messages = bench::Sized(200, 5);
   StampingSink sink(messages, std::chrono::seconds(30));
   std::vector<Clock::time_point> written;
-  install::CSharedMemory reader;
+  install::ProgressChannel reader;
   const std::string channel = install::CreateProgressChannel(reader);
   if (channel.empty()) return 1;
   std::thread writer([&] {
-    install::CSharedMemory memory;
+    install::ProgressChannel memory;
     memory.Open(channel);
     for (int i = 0; i < messages; ++i) {
       while (memory.Read() != "") std::this_thread::sleep_for(std::chrono::microseconds(100));

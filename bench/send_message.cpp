@@ -15,8 +15,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr UINT WM_BENCH = WM_USER + 1;
-constexpr UINT WM_BENCH_DONE = WM_USER + 2;
+constexpr UINT WM_BENCH = toolkit::WM_USER + 1;
+constexpr UINT WM_BENCH_DONE = toolkit::WM_USER + 2;
 
 class EchoWindow final : public toolkit::IMessageHandler {
  public:

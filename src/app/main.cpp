@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "app/copy_data_window.h"
@@ -30,6 +31,7 @@
 #include "toolkit/resource/resource_package.h"
 #include "toolkit/resource/text_table.h"
 #include "ui/skin_package.h"
+#include "ui/window_base.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ constexpr char kInstanceLockName[] = "VantikoLuancher";
 
 void AskRunningLauncherToRun() {
   // "Run" with its terminating zero. No answer (no launcher window yet) is fine: nothing to do then.
-  platform::SendCopyData(install::kLauncherWindowClass, 0, std::string_view(launcher::kRunRequest, 4));
+  platform::SendCopyData(std::string(ui::kWindowClassName), 0, std::string_view(launcher::kRunRequest, 4));
 }
 
 }  // namespace
@@ -65,7 +67,7 @@ int main() {
   const std::string installation_id = install::InstallationId(app::LauncherStateDir(), random);
   auto* launcher = new launcher::CLauncher(net::UpdateKeys(app::UpdatePublicKey(), app::NextUpdatePublicKey()),
                                            launcher::RolloutBucket(installation_id));
-  launcher->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
+  launcher->Create(0, toolkit::LookupText("title"), toolkit::WS_OVERLAPPEDWINDOW, 0);
   // A launcher that only starts the client and ends never shows its window: it needs nothing of the
   // display.
   if (launcher->IsUpdating()) {
@@ -77,7 +79,7 @@ int main() {
   {
     // Only now can later starts find the launcher: while the window was being created they end
     // without effect.
-    app::CopyDataWindow endpoint(install::kLauncherWindowClass, launcher->GetHWND());
+    app::CopyDataWindow endpoint(std::string(ui::kWindowClassName), launcher->GetHWND());
     toolkit::RunMessageLoop();
   }
   // A worker may still run (a download abandoned by closing the window). Workers only hold window

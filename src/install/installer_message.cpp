@@ -24,7 +24,7 @@ std::string_view StringOf(const rapidjson::Value& value) {
 }  // namespace
 
 InstallerMessage ParseInstallerMessage(std::string_view text) {
-  std::optional<CJsonReader> reader;
+  std::optional<net::CJsonReader> reader;
   try {
     reader.emplace(std::string(text));
   } catch (const std::runtime_error&) {

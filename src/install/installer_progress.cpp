@@ -33,7 +33,7 @@ void Deliver(IInstallerProgressSink& sink, InstallerMessage message, const std::
 
 }  // namespace
 
-std::string CreateProgressChannel(CSharedMemory& memory) {
+std::string CreateProgressChannel(ProgressChannel& memory) {
   // A name that is taken already (by chance, or by someone who tries to guess) is passed over for another.
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -59,7 +59,7 @@ void RemoveStaleProgressChannels() {
   }
 }
 
-ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CSharedMemory& memory,
+ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, ProgressChannel& memory,
                                            std::chrono::milliseconds poll_interval, InstallerEndWatch end) {
   using Clock = std::chrono::steady_clock;
   ProgressWatchResult result = ProgressWatchResult::kWindowGone;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "install/names.h"
-#include "install/shared_memory.h"
+#include "install/progress_channel.h"
 #include "platform/process.h"
 
 namespace install {
@@ -60,11 +60,11 @@ struct InstallerEndWatch {
   int decides_at_once = -1;
 };
 
-// Makes the progress channel of one installer run in memory: a new region (see CSharedMemory::Create)
+// Makes the progress channel of one installer run in memory: a new region (see ProgressChannel::Create)
 // named "VantikoLauncher-" and 16 random hexadecimal digits, so that no other account can have made it
 // before or guess it. Returns the name, which the installer gets as its fifth argument; empty when no
 // channel could be made.
-std::string CreateProgressChannel(CSharedMemory& memory);
+std::string CreateProgressChannel(ProgressChannel& memory);
 
 // Removes the channel's name (a reader that has not yet stopped keeps reading what it opened).
 void RemoveProgressChannel(const std::string& name);
@@ -76,7 +76,7 @@ void RemoveStaleProgressChannels();
 // Reads the channel, made in memory by CreateProgressChannel (and watches the installer's end), until
 // one of the results above; then closes memory, which removes the channel's name. Without a watched installer, an
 // unreadable message ends it. A progress message (Style 1) is also written to the debug output, after the sink had it.
-ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, CSharedMemory& memory,
+ProgressWatchResult WatchInstallerProgress(IInstallerProgressSink& sink, ProgressChannel& memory,
                                            std::chrono::milliseconds poll_interval = kChannelPollInterval,
                                            InstallerEndWatch end = {});
 

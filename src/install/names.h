@@ -16,8 +16,7 @@ inline constexpr const char kNetHelperArg2[] = "float_i";
 inline constexpr const char kClientImageName[] = "VantikoClient" VANTIKO_EXE_SUFFIX;
 inline constexpr const char kClientWindowClass[] = "VantikoBasic";
 
-// The launcher's window class, which is also the name of the installer's progress channel.
-inline constexpr const char kLauncherWindowClass[] = "VantikoLauncher";
+// What the name of each installer run's progress channel begins with.
 inline constexpr const char kProgressChannelName[] = "VantikoLauncher";
 
 // The update cache in the temporary folder.

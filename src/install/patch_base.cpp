@@ -101,18 +101,18 @@ std::string BaseMd5(int fd, const struct stat& st, const std::string& record_pat
   return current.md5;
 }
 
-PatchBase FindPatchBase(const std::vector<PatchEntry>& patches, const std::string& installer_path,
+PatchBase FindPatchBase(const std::vector<net::PatchEntry>& patches, const std::string& installer_path,
                         const std::string& record_path) {
   PatchBase base;
   struct stat st {};
   base.fd = platform::OpenPrivateFile(installer_path);
   if (!base.fd.valid() || ::fstat(base.fd.get(), &st) != 0) return base;
   base.size = static_cast<uint64_t>(st.st_size);
-  const bool size_listed =
-      std::any_of(patches.begin(), patches.end(), [&](const PatchEntry& entry) { return entry.FromSize == base.size; });
+  const bool size_listed = std::any_of(patches.begin(), patches.end(),
+                                       [&](const net::PatchEntry& entry) { return entry.FromSize == base.size; });
   if (!size_listed) return base;
   const std::string md5 = BaseMd5(base.fd.get(), st, record_path);
-  if (!md5.empty()) base.patch = FirstPatchFrom(patches, base.size, md5);
+  if (!md5.empty()) base.patch = net::FirstPatchFrom(patches, base.size, md5);
   return base;
 }
 

@@ -55,13 +55,13 @@ void KeepBaseDigest(int fd, const std::string& md5, const std::string& record_pa
 struct PatchBase {
   platform::UniqueFd fd;  // the base, opened as a private file of this user
   uint64_t size = 0;
-  const PatchEntry* patch = nullptr;  // the first entry whose base it is; nullptr: none
+  const net::PatchEntry* patch = nullptr;  // the first entry whose base it is; nullptr: none
 };
 
 // The first entry of patches whose base is the installer at installer_path: a private file of this
 // user of the entry's size and MD5 digest. The digest is asked for (BaseMd5) only when an entry has the
 // file's size. patch is nullptr when the file is not such a base of any entry.
-PatchBase FindPatchBase(const std::vector<PatchEntry>& patches, const std::string& installer_path,
+PatchBase FindPatchBase(const std::vector<net::PatchEntry>& patches, const std::string& installer_path,
                         const std::string& record_path);
 
 }  // namespace install

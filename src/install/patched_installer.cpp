@@ -25,7 +25,7 @@ PatchOutcome OutcomeOf(PatchApplyResult result) {
   return PatchOutcome::kCorrupt;
 }
 
-PatchOutcome FetchAndApply(const std::vector<PatchEntry>& patches, const PatchPaths& paths, uint64_t max_size,
+PatchOutcome FetchAndApply(const std::vector<net::PatchEntry>& patches, const PatchPaths& paths, uint64_t max_size,
                            const net::DownloadPolicy& policy, net::IDownloadListener* listener) {
   const PatchBase base = FindPatchBase(patches, paths.installer, paths.base_record);
   if (base.patch == nullptr) return PatchOutcome::kNoBase;
@@ -62,8 +62,9 @@ const char* PatchOutcomeName(PatchOutcome outcome) {
   return "";
 }
 
-PatchOutcome FetchPatchedInstaller(const std::vector<PatchEntry>& patches, const PatchPaths& paths, uint64_t max_size,
-                                   const net::DownloadPolicy& policy, net::IDownloadListener* listener) {
+PatchOutcome FetchPatchedInstaller(const std::vector<net::PatchEntry>& patches, const PatchPaths& paths,
+                                   uint64_t max_size, const net::DownloadPolicy& policy,
+                                   net::IDownloadListener* listener) {
   std::error_code ignored;
   std::filesystem::remove(paths.patched, ignored);
   const PatchOutcome outcome = FetchAndApply(patches, paths, max_size, policy, listener);

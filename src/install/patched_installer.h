@@ -44,7 +44,8 @@ inline constexpr uint64_t kMaxPatchedInstallerSize = uint64_t{16} << 30;
 // policy; listener sees its progress), applies it into paths.patched with at most max_size bytes and
 // renames the result over the installer. The patch and any half-made result are removed whatever the
 // outcome; the cached installer changes only with kApplied.
-PatchOutcome FetchPatchedInstaller(const std::vector<PatchEntry>& patches, const PatchPaths& paths, uint64_t max_size,
-                                   const net::DownloadPolicy& policy, net::IDownloadListener* listener);
+PatchOutcome FetchPatchedInstaller(const std::vector<net::PatchEntry>& patches, const PatchPaths& paths,
+                                   uint64_t max_size, const net::DownloadPolicy& policy,
+                                   net::IDownloadListener* listener);
 
 }  // namespace install

@@ -65,13 +65,14 @@ void CLauncher::PrepareShow() {
   if (toolkit::CControlUI* detail = GetPaintManager().FindControl("lay_detail")) detail->SetVisible(!note.empty());
   RECT rc;
   if (GetWindowRect(rc))
-    SetWindowPos(0, 0, 0, rc.Width(), WindowHeightFor(note), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(0, 0, 0, rc.Width(), WindowHeightFor(note),
+                 toolkit::SWP_NOMOVE | toolkit::SWP_NOZORDER | toolkit::SWP_NOACTIVATE);
 }
 
 LRESULT CLauncher::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
-    case WM_COPYDATA: OnRunRequest(reinterpret_cast<const COPYDATASTRUCT*>(lparam)); return 0;
-    case WM_TIMER:
+    case toolkit::WM_COPYDATA: OnRunRequest(reinterpret_cast<const COPYDATASTRUCT*>(lparam)); return 0;
+    case toolkit::WM_TIMER:
       // Only the re-check timer is ours; any other tick is consumed without effect.
       if (wparam == IDT_RETRY_CHECK) OnRetryTimer();
       return 0;

@@ -17,7 +17,7 @@
 
 #include "install/installer_start.h"
 #include "install/patched_installer.h"
-#include "install/shared_memory.h"
+#include "install/progress_channel.h"
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
 #include "launcher/package_download.h"
@@ -104,7 +104,7 @@ class CLauncher : public ui::CWindowBase {
   toolkit::CLabelUI* status_ = nullptr;
   toolkit::CProgressUI* progress_ = nullptr;
   toolkit::CRichEditUI* notes_ = nullptr;
-  VersionInfo version_;
+  net::VersionInfo version_;
   net::UpdateKeys update_keys_;
   install::UpdateCacheFolder cache_folder_;
   std::string installer_path_;
@@ -124,7 +124,7 @@ class CLauncher : public ui::CWindowBase {
   // The installer that passed the gate, from the gate until its start: the file started is this one.
   std::shared_ptr<platform::UniqueFd> checked_installer_;
   // The channel made for the installer run, from before its start until the progress reader takes it.
-  std::shared_ptr<install::CSharedMemory> progress_memory_;
+  std::shared_ptr<install::ProgressChannel> progress_memory_;
   // The started installer, from its start until the progress reader takes it over.
   std::shared_ptr<platform::ChildProcess> installer_;
   // The exit code of installer_ that means the gate refused it (the elevation helper started), else -1.

@@ -9,23 +9,23 @@
 
 namespace launcher {
 
-inline constexpr UINT WM_DOWNLOAD_PROGRESS = WM_USER + 0x100;  // wParam: percent (SendMessage)
+inline constexpr UINT WM_DOWNLOAD_PROGRESS = toolkit::WM_USER + 0x100;  // wParam: percent (SendMessage)
 // Download complete; wParam: const net::Digests* of its bytes, computed as they arrived (SendMessage).
-inline constexpr UINT WM_DOWNLOAD_FINISHED = WM_USER + 0x101;
-inline constexpr UINT WM_UPDATE_FAILED = WM_USER + 0x102;      // wParam: failure kind (SendMessage)
-inline constexpr UINT WM_INSTALL_ERROR = WM_USER + 0x103;      // wParam: installer error code (post)
-inline constexpr UINT WM_INSTALL_FINISHED = WM_USER + 0x104;   // (post)
-inline constexpr UINT WM_INSTALL_RANGE = WM_USER + 0x105;      // wParam: new maximum (SendMessage)
-inline constexpr UINT WM_INSTALL_PROGRESS = WM_USER + 0x106;   // wParam: new value (SendMessage)
-inline constexpr UINT WM_INSTALL_COMPONENT = WM_USER + 0x107;  // wParam: const std::string* (SendMessage)
-inline constexpr UINT WM_INSTALL_WAITING = WM_USER + 0x108;    // (post)
-inline constexpr UINT WM_INSTALL_IGNORED = WM_USER + 0x109;    // (post)
+inline constexpr UINT WM_DOWNLOAD_FINISHED = toolkit::WM_USER + 0x101;
+inline constexpr UINT WM_UPDATE_FAILED = toolkit::WM_USER + 0x102;      // wParam: failure kind (SendMessage)
+inline constexpr UINT WM_INSTALL_ERROR = toolkit::WM_USER + 0x103;      // wParam: installer error code (post)
+inline constexpr UINT WM_INSTALL_FINISHED = toolkit::WM_USER + 0x104;   // (post)
+inline constexpr UINT WM_INSTALL_RANGE = toolkit::WM_USER + 0x105;      // wParam: new maximum (SendMessage)
+inline constexpr UINT WM_INSTALL_PROGRESS = toolkit::WM_USER + 0x106;   // wParam: new value (SendMessage)
+inline constexpr UINT WM_INSTALL_COMPONENT = toolkit::WM_USER + 0x107;  // wParam: const std::string* (SendMessage)
+inline constexpr UINT WM_INSTALL_WAITING = toolkit::WM_USER + 0x108;    // (post)
+inline constexpr UINT WM_INSTALL_IGNORED = toolkit::WM_USER + 0x109;    // (post)
 // Results of the workers of window_job.h (wParam: the result, read with JobResult; SendMessage).
-inline constexpr UINT WM_CLIENT_STOPPED = WM_USER + 0x10B;     // bool: no client runs any more
-inline constexpr UINT WM_RECHECK_DONE = WM_USER + 0x10C;       // bool: unused
-inline constexpr UINT WM_INSTALLER_CHECKED = WM_USER + 0x10D;  // shared_ptr<UniqueFd>: valid when it passed
-inline constexpr UINT WM_INSTALLER_STARTED = WM_USER + 0x10E;  // InstallerRun
-inline constexpr UINT WM_PATCH_DONE = WM_USER + 0x10F;         // install::PatchOutcome
+inline constexpr UINT WM_CLIENT_STOPPED = toolkit::WM_USER + 0x10B;     // bool: no client runs any more
+inline constexpr UINT WM_RECHECK_DONE = toolkit::WM_USER + 0x10C;       // bool: unused
+inline constexpr UINT WM_INSTALLER_CHECKED = toolkit::WM_USER + 0x10D;  // shared_ptr<UniqueFd>: valid when it passed
+inline constexpr UINT WM_INSTALLER_STARTED = toolkit::WM_USER + 0x10E;  // InstallerRun
+inline constexpr UINT WM_PATCH_DONE = toolkit::WM_USER + 0x10F;         // install::PatchOutcome
 
 // Failure kinds of WM_UPDATE_FAILED.
 enum UpdateFailure : WPARAM {

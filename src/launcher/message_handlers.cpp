@@ -54,7 +54,7 @@ void CLauncher::OnRetryTimer() {
 }
 
 void CLauncher::OnRecheckDone() {
-  if (close_after_recheck_) PostMessage(WM_CLOSE);
+  if (close_after_recheck_) PostMessage(toolkit::WM_CLOSE);
 }
 
 void CLauncher::ReportFailure(const std::string& reason) {

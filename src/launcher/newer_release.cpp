@@ -15,7 +15,7 @@ bool IsNewerThanThisLauncher(const std::string& version_code) {
   return net::IsNewerVersion(version_code, stats::GetFileVersion());
 }
 
-bool IsOfferedToThisMachine(const VersionInfo& release, int rollout_bucket) {
+bool IsOfferedToThisMachine(const net::VersionInfo& release, int rollout_bucket) {
   if (!IsNewerThanThisLauncher(release.VersionCode)) return false;
   if (IsOfferedByRollout(release.RolloutPercent, release.IsForced, rollout_bucket)) return true;
   platform::WriteDiagnosticLine("release " + release.VersionCode + " is rolled out to " +
@@ -23,7 +23,7 @@ bool IsOfferedToThisMachine(const VersionInfo& release, int rollout_bucket) {
   return false;
 }
 
-install::AnnouncedInstaller AnnouncedOf(const VersionInfo& version) {
+install::AnnouncedInstaller AnnouncedOf(const net::VersionInfo& version) {
   return {version.HashCode, version.Signature, version.VersionCode, version.Size, version.IsForced ? "1" : "0",
           version.Expires};
 }

@@ -15,10 +15,10 @@ bool IsNewerThanThisLauncher(const std::string& version_code);
 
 // True when the release is to be offered on this machine: newer than this launcher, and forced or
 // within its staged rollout for the machine's bucket (launcher/rollout.h).
-bool IsOfferedToThisMachine(const VersionInfo& release, int rollout_bucket);
+bool IsOfferedToThisMachine(const net::VersionInfo& release, int rollout_bucket);
 
 // What the answer announced of the installer, as the gate reads it.
-install::AnnouncedInstaller AnnouncedOf(const VersionInfo& version);
+install::AnnouncedInstaller AnnouncedOf(const net::VersionInfo& version);
 
 // The bounds of a statement now: the clock, and the kept release floor at floor_path or this
 // launcher's own VersionCode, whichever is higher.

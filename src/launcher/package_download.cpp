@@ -35,12 +35,12 @@ class InstallerListener : public WindowDownloadProgress {
 
 // Fetches the installer, continuing a partial file of the same release. The record goes once the file
 // is complete or gone: there is nothing left to continue.
-net::DownloadResult DownloadInstaller(const DownloadJob& job, Utils::RequestKind kind) {
+net::DownloadResult DownloadInstaller(const DownloadJob& job, net::RequestKind kind) {
   InstallerListener listener(job);
   net::DownloadPolicy policy;
   policy.transfer.kind = kind;
   policy.transfer.connect_timeout =
-      kind == Utils::RequestKind::kForeground ? kForegroundConnectTimeout : kBackgroundConnectTimeout;
+      kind == net::RequestKind::kForeground ? kForegroundConnectTimeout : kBackgroundConnectTimeout;
   policy.digests = job.digests;
   policy.size_limit = job.size_limit;
   const std::optional<net::PartialOrigin> resume = install::PartialOriginFor(job.record_path, job.url, job.hash);
@@ -55,7 +55,7 @@ net::DownloadResult DownloadInstaller(const DownloadJob& job, Utils::RequestKind
 
 }  // namespace
 
-void SetRelease(DownloadJob& job, const VersionInfo& info, const net::UpdateKeys& keys) {
+void SetRelease(DownloadJob& job, const net::VersionInfo& info, const net::UpdateKeys& keys) {
   job.url = info.DownloadURL;
   job.hash = info.HashCode;
   job.digests = keys.DemandsSignature() ? net::DigestSet::kMd5AndSha512 : net::DigestSet::kMd5;
@@ -75,7 +75,7 @@ void WindowDownloadProgress::OnProgress(int32_t /*user_value*/, double total, do
 }
 
 void PackageDownloadThread(const DownloadJob& job) {
-  const net::DownloadResult result = DownloadInstaller(job, Utils::RequestKind::kForeground);
+  const net::DownloadResult result = DownloadInstaller(job, net::RequestKind::kForeground);
   if (result.outcome == net::DownloadOutcome::kComplete)
     toolkit::SendMessage(job.window, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&result.digests), 0);
   else if (result.outcome == net::DownloadOutcome::kOversized)
@@ -84,10 +84,10 @@ void PackageDownloadThread(const DownloadJob& job) {
     toolkit::SendMessage(job.window, WM_UPDATE_FAILED, kDownloadFailed, 0);
 }
 
-void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
+void RunBackgroundRecheck(net::VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
                           int rollout_bucket, const net::UpdateKeys& keys, const std::string& floor_path) {
   std::string answer;
-  if (!net::RequestLatestVersion(answer, Utils::RequestKind::kBackground)) return;
+  if (!net::RequestLatestVersion(answer, net::RequestKind::kBackground)) return;
   // Only a release this launcher would install on this machine is worth its download: an unreadable
   // answer, or one that names this release, an older one or one not rolled out to this machine, leaves
   // the cache as it is; so does a statement that cannot pass.
@@ -97,7 +97,7 @@ void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std
   DownloadJob job = paths;
   job.window = 0;
   SetRelease(job, info, keys);
-  const net::DownloadResult result = DownloadInstaller(job, Utils::RequestKind::kBackground);
+  const net::DownloadResult result = DownloadInstaller(job, net::RequestKind::kBackground);
   if (result.outcome != net::DownloadOutcome::kComplete) return;
   // An installer that would be refused is not kept for the next start.
   if (!install::VerifyInstaller(job.installer_path, announced, keys, CurrentBounds(floor_path), &result.digests)

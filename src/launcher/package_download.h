@@ -28,7 +28,7 @@ struct DownloadJob {
 
 // Fills in the release to fetch: its address and digest, and with keys the SHA-512 digest beside the
 // MD5 and the signed size as the limit.
-void SetRelease(DownloadJob& job, const VersionInfo& info, const net::UpdateKeys& keys);
+void SetRelease(DownloadJob& job, const net::VersionInfo& info, const net::UpdateKeys& keys);
 
 // The percentage reported for `received` of `total` bytes, truncated; -1 while the total is unknown (0).
 int DownloadPercent(double total, double received);
@@ -64,7 +64,7 @@ void PackageDownloadThread(const DownloadJob& job);
 // (cut after its last "}") in the update-info file, and a statement that cannot pass is not downloaded.
 // Its requests say that they are background ones. Returns when it is done; the caller then sets the
 // background-done event.
-void RunBackgroundRecheck(VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
+void RunBackgroundRecheck(net::VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
                           int rollout_bucket, const net::UpdateKeys& keys, const std::string& floor_path);
 
 }  // namespace launcher

@@ -4,7 +4,7 @@
 
 namespace launcher {
 
-install::PatchOutcome FetchPatchForWindow(HWND window, const std::vector<PatchEntry>& patches,
+install::PatchOutcome FetchPatchForWindow(HWND window, const std::vector<net::PatchEntry>& patches,
                                           const install::PatchPaths& paths) {
   WindowDownloadProgress progress(window);
   net::DownloadPolicy policy;

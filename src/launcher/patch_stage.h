@@ -12,7 +12,7 @@ namespace launcher {
 
 // Body of the patch worker: install::FetchPatchedInstaller with the foreground download's policy, its
 // progress shown in the window's bar as the download's.
-install::PatchOutcome FetchPatchForWindow(HWND window, const std::vector<PatchEntry>& patches,
+install::PatchOutcome FetchPatchForWindow(HWND window, const std::vector<net::PatchEntry>& patches,
                                           const install::PatchPaths& paths);
 
 }  // namespace launcher

@@ -2,8 +2,8 @@
 
 namespace launcher {
 
-std::string ShownReleaseNote(const VersionInfo& info) {
-  for (const ReleaseNoteEntry& entry : info.ReleaseNote)
+std::string ShownReleaseNote(const net::VersionInfo& info) {
+  for (const net::ReleaseNoteEntry& entry : info.ReleaseNote)
     if (entry.LanguageTypeID == kShownLanguageTypeId) return entry.Content;
   return {};
 }

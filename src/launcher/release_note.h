@@ -13,7 +13,7 @@ inline constexpr int kWindowHeightWithNote = 340;
 inline constexpr int kWindowHeightWithoutNote = 180;
 
 // The Content of the first release note (in list order) whose LanguageTypeID is 1; empty when none.
-std::string ShownReleaseNote(const VersionInfo& info);
+std::string ShownReleaseNote(const net::VersionInfo& info);
 
 // 340 when there is a note to show, 180 otherwise.
 int WindowHeightFor(const std::string& note);

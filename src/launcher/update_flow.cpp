@@ -63,7 +63,7 @@ bool CLauncher::ResumeCachedUpdate() {
 bool CLauncher::CheckForUpdate() {
   std::string answer;
   std::optional<std::chrono::seconds> asked_wait;
-  net::RequestLatestVersion(answer, Utils::RequestKind::kForeground, &asked_wait);
+  net::RequestLatestVersion(answer, net::RequestKind::kForeground, &asked_wait);
   if (net::ReadVersionAnswer(answer, version_)) {
     if (IsOfferedToThisMachine(version_, rollout_bucket_)) {
       // A cached answer is stale now.
@@ -115,7 +115,7 @@ void CLauncher::EnterStage(UpdateStage stage) {
     case UpdateStage::kInstallerRun: {
       // The channel is made before the installer starts, so that the name it gets is already ours.
       // Without one the installer could not be followed, so it is not started.
-      progress_memory_ = std::make_shared<install::CSharedMemory>();
+      progress_memory_ = std::make_shared<install::ProgressChannel>();
       install::InstallerStartOptions options;
       options.announced.hash_code = version_.HashCode;
       // Without keys the statement's members mean nothing, to the helper neither.
@@ -265,7 +265,7 @@ void CLauncher::StartDownload() {
 void CLauncher::StartProgressReader() {
   HWND window = GetHWND();
   std::shared_ptr<platform::ChildProcess> installer = std::move(installer_);
-  std::shared_ptr<install::CSharedMemory> memory = std::move(progress_memory_);
+  std::shared_ptr<install::ProgressChannel> memory = std::move(progress_memory_);
   bool started = platform::StartWorkerThread([window, installer, memory, rejected = installer_rejected_code_] {
     WindowProgressSink sink(window, rejected);
     install::InstallerEndWatch end;
@@ -284,11 +284,11 @@ void CLauncher::StartClosingThread() {
   auto wait = intervals_.close_wait;
   bool started = platform::StartWorkerThread([window, done, wait] {
     done->Wait(wait);
-    toolkit::PostMessage(window, WM_CLOSE, 0, 0);
+    toolkit::PostMessage(window, toolkit::WM_CLOSE, 0, 0);
   });
   if (started) return;
   if (background_done_->IsSet())
-    PostMessage(WM_CLOSE);
+    PostMessage(toolkit::WM_CLOSE);
   else
     close_after_recheck_ = true;
 }

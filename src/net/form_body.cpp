@@ -1,6 +1,6 @@
 #include "net/form_body.h"
 
-namespace Utils {
+namespace net {
 
 namespace {
 bool IsUnreserved(unsigned char c) {
@@ -36,4 +36,4 @@ std::string BuildFormBody(const FormFields& fields) {
   return body;
 }
 
-}  // namespace Utils
+}  // namespace net

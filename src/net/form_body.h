@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Utils {
+namespace net {
 
 // Form fields, ordered by byte-wise comparison of their keys.
 using FormFields = std::map<std::string, std::string>;
@@ -16,4 +16,4 @@ std::string PercentEncode(std::string_view text);
 // key=value pairs in key order, joined by "&", keys and values percent-encoded; empty for no fields.
 std::string BuildFormBody(const FormFields& fields);
 
-}  // namespace Utils
+}  // namespace net

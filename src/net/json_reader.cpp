@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+namespace net {
 namespace {
 
 // How much of the text from the error offset on a parse error quotes.
@@ -112,3 +113,5 @@ std::string CJsonReader::Path() const {
   }
   return path;
 }
+
+}  // namespace net

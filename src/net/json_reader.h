@@ -17,6 +17,8 @@
 
 #include "net/rapidjson_assert.h"
 
+namespace net {
+
 class CJsonReader {
  public:
   // Parses text up to its first NUL byte; raises std::runtime_error
@@ -93,3 +95,5 @@ bool CJsonReader::ReadArray(const char* name, std::vector<Record>& list) {
   for (rapidjson::SizeType i = 0; i < n; ++i) node->Element(static_cast<int32_t>(i)).ReadObject(nullptr, list[i]);
   return true;
 }
+
+}  // namespace net

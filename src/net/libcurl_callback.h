@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace Utils {
+namespace net {
 
 // Receiver of a download's progress. Called on the downloading thread, inside the transfer, each time
 // the received amount changes; total is 0 while the size is unknown (or never announced).
@@ -14,4 +14,4 @@ class CLibcurlCallback {
   ~CLibcurlCallback() = default;
 };
 
-}  // namespace Utils
+}  // namespace net

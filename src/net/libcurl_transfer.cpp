@@ -8,7 +8,7 @@
 
 #include "net/retry_policy.h"
 
-namespace Utils {
+namespace net {
 
 namespace {
 
@@ -263,4 +263,4 @@ size_t CLibcurlTransfer::WriteToText(const char* data, size_t length) {
   return length;
 }
 
-}  // namespace Utils
+}  // namespace net

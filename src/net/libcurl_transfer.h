@@ -17,7 +17,7 @@
 #include "net/form_body.h"
 #include "net/transfer_options.h"
 
-namespace Utils {
+namespace net {
 
 // How a transfer ended, in the terms its callers decide on.
 enum class TransferResult {
@@ -115,4 +115,4 @@ class CLibcurlTransfer {
   bool response_too_large_ = false;
 };
 
-}  // namespace Utils
+}  // namespace net

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+namespace net {
 namespace {
 
 bool IsMd5Text(const std::string& text) {
@@ -57,3 +58,5 @@ const PatchEntry* FirstPatchFrom(const std::vector<PatchEntry>& patches, uint64_
     if (entry.FromSize == base_size && entry.From == md5) return &entry;
   return nullptr;
 }
+
+}  // namespace net

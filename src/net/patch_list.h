@@ -12,6 +12,8 @@
 
 #include "net/rapidjson_assert.h"
 
+namespace net {
+
 struct PatchEntry {
   std::string From;  // lower case
   uint64_t FromSize = 0;
@@ -30,3 +32,5 @@ inline constexpr size_t kMaxPatchEntries = 64;
 // case); nullptr when none is.
 const PatchEntry* FirstPatchFrom(const std::vector<PatchEntry>& patches, uint64_t base_size,
                                  const std::string& base_md5);
+
+}  // namespace net

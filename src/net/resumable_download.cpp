@@ -19,8 +19,6 @@
 namespace net {
 namespace {
 
-using Utils::TransferResult;
-
 // The installer is executed later: a download never follows a symbolic link or reuses a file that
 // someone else put at the path after it was deleted.
 int CreateFresh(const std::string& path) {
@@ -54,7 +52,7 @@ bool IsTransient(TransferResult result, long status) {
 }
 
 // Writes the answers of every try into the one file, which the digest follower hashes behind it.
-class FileSink : public Utils::IFetchSink {
+class FileSink : public IFetchSink {
  public:
   FileSink(int fd, IDownloadListener* listener, const DownloadPolicy& policy)
       : fd_(fd), listener_(listener), follower_(fd, policy.digests, policy.max_hash_lag), limit_(policy.size_limit) {}
@@ -80,7 +78,7 @@ class FileSink : public Utils::IFetchSink {
     start_over_ = false;
   }
 
-  bool OnResponse(const Utils::ResponseHead& head) override {
+  bool OnResponse(const ResponseHead& head) override {
     if (asked_from_ > 0 && head.status == 206) return Append(head);
     if (head.status != 200) {
       (asked_from_ > 0 ? start_over_ : unusable_) = true;
@@ -146,7 +144,7 @@ class FileSink : public Utils::IFetchSink {
 
  private:
   // A 206 appends only when it starts exactly at the file's end and belongs to the same whole file.
-  bool Append(const Utils::ResponseHead& head) {
+  bool Append(const ResponseHead& head) {
     uint64_t first = 0, last = 0, size = 0;
     const bool same = ParseContentRange(head.content_range, first, last, size) && first == size_ && origin_.size >= 0 &&
                       static_cast<uint64_t>(origin_.size) == size &&
@@ -226,7 +224,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
     ++result.tries;
     const uint64_t from = use_range ? sink.size() : 0;
     sink.Expect(from);
-    Utils::CLibcurlTransfer transfer(policy.transfer);
+    CLibcurlTransfer transfer(policy.transfer);
     const bool ok = transfer.Fetch(url, from, from > 0 ? sink.origin().validator : std::string(), sink);
     result.status = transfer.ResponseCode();
     result.last_result = transfer.LastResult();

@@ -35,7 +35,7 @@ struct PartialOrigin {
 };
 
 struct DownloadPolicy {
-  Utils::TransferOptions transfer;
+  TransferOptions transfer;
   // One further try after each pause, times a factor from kRetryJitter.
   std::vector<std::chrono::milliseconds> retry_pauses{std::chrono::seconds(1), std::chrono::seconds(2),
                                                       std::chrono::seconds(4)};
@@ -57,7 +57,7 @@ struct DownloadPolicy {
 // Receives a download's progress (CLibcurlCallback::OnProgress with the user value 0, for the whole file:
 // total 0 while unknown) and, before the first byte of every answer is written, the origin of the bytes
 // the file will then hold, so that the caller can keep it beside the file first.
-class IDownloadListener : public Utils::CLibcurlCallback {
+class IDownloadListener : public CLibcurlCallback {
  public:
   virtual void OnOrigin(const PartialOrigin& origin) = 0;
 
@@ -78,7 +78,7 @@ struct DownloadResult {
   DownloadOutcome outcome = DownloadOutcome::kCannotCreate;
   Digests digests;  // of the whole file, when complete
   long status = 0;  // HTTP status of the last answer
-  Utils::TransferResult last_result = Utils::TransferResult::kOk;
+  TransferResult last_result = TransferResult::kOk;
   int tries = 0;
   uint64_t bytes_received = 0;  // body bytes of every answer, over every try
 };

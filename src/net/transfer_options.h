@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-namespace Utils {
+namespace net {
 
 // The user-agent string every request of the launcher sends.
 inline constexpr char kUserAgent[] = "Mozilla/5.0 (compatible; MSIE 10.0; Windows NT 6.2; WOW64; Trident/6.0)";
@@ -46,4 +46,4 @@ struct TransferOptions {
   std::string ca_file;
 };
 
-}  // namespace Utils
+}  // namespace net

@@ -9,18 +9,18 @@
 
 namespace net {
 
-bool RequestLatestVersion(std::string& text, Utils::RequestKind kind, std::optional<std::chrono::seconds>* asked_wait) {
+bool RequestLatestVersion(std::string& text, RequestKind kind, std::optional<std::chrono::seconds>* asked_wait) {
   return RequestLatestVersion(ServerBaseUrl(), {}, text, kind, asked_wait);
 }
 
-bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text,
-                          Utils::RequestKind kind, std::optional<std::chrono::seconds>* asked_wait) {
-  Utils::TransferOptions options;
+bool RequestLatestVersion(const std::string& base_url, const TransferLimits& limits, std::string& text,
+                          RequestKind kind, std::optional<std::chrono::seconds>* asked_wait) {
+  TransferOptions options;
   options.kind = kind;
   options.connect_timeout = std::chrono::seconds(1);
   options.limits = limits;
   options.max_response = kMaxVersionAnswerBytes;
-  Utils::CLibcurlTransfer transfer(options);
+  CLibcurlTransfer transfer(options);
   const bool ok = transfer.Get(base_url + "/softwareVersion/latest");
   text = transfer.ResponseText().c_str();
   if (asked_wait != nullptr) *asked_wait = transfer.ServerAskedWait();

@@ -25,10 +25,10 @@ inline constexpr size_t kMaxLoggedNoteBytes = 512;
 // first NUL byte, also after a failed transfer (then empty or partial; empty when over the bound).
 // True when the transfer succeeded, whatever the HTTP status. kind says who waits for the answer;
 // asked_wait, when given, receives the pause the server asked for (CLibcurlTransfer::ServerAskedWait).
-bool RequestLatestVersion(std::string& text, Utils::RequestKind kind = Utils::RequestKind::kForeground,
+bool RequestLatestVersion(std::string& text, RequestKind kind = RequestKind::kForeground,
                           std::optional<std::chrono::seconds>* asked_wait = nullptr);
-bool RequestLatestVersion(const std::string& base_url, const Utils::TransferLimits& limits, std::string& text,
-                          Utils::RequestKind kind = Utils::RequestKind::kForeground,
+bool RequestLatestVersion(const std::string& base_url, const TransferLimits& limits, std::string& text,
+                          RequestKind kind = RequestKind::kForeground,
                           std::optional<std::chrono::seconds>* asked_wait = nullptr);
 
 // Cuts text after its last "}" (in place; no "}" leaves it empty), then reads it into info and writes

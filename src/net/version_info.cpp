@@ -4,6 +4,7 @@
 
 #include "net/json_reader.h"
 
+namespace net {
 namespace {
 
 int RolloutPercentOf(const rapidjson::Value& value) {
@@ -49,3 +50,5 @@ void VersionAnswer::ReadFields(CJsonReader& node) {
   node.GetInt("code", code);
   node.ReadObject("data", data);
 }
+
+}  // namespace net

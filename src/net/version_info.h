@@ -15,6 +15,8 @@
 
 #include "net/patch_list.h"
 
+namespace net {
+
 class CJsonReader;
 
 struct ReleaseNoteEntry {
@@ -59,3 +61,5 @@ struct VersionAnswer {
 
   void ReadFields(CJsonReader& node);
 };
+
+}  // namespace net

@@ -7,9 +7,8 @@
 
 namespace stats {
 
-Utils::FormFields BuildStatisticsFields(const std::string& fail_reason, const std::string& source,
-                                        const std::string& version, const std::string& os_name,
-                                        const std::string& mac) {
+net::FormFields BuildStatisticsFields(const std::string& fail_reason, const std::string& source,
+                                      const std::string& version, const std::string& os_name, const std::string& mac) {
   return {
       {"version_code", version}, {"operation_type", "2"},
       {"content", "update"},     {"system_info", "{\"os\":" + net::JsonStringLiteral(os_name) + "}"},
@@ -24,13 +23,13 @@ bool SendStatistics(std::string fail_reason, std::string source) {
 }
 
 bool SendStatistics(std::string fail_reason, std::string source, const std::string& base_url,
-                    const Utils::TransferLimits& limits) {
-  Utils::TransferOptions options;
+                    const net::TransferLimits& limits) {
+  net::TransferOptions options;
   options.connect_timeout = std::chrono::seconds(2);
   options.limits = limits;
   // Nobody waits for a report: a server under load may drop it first.
-  options.kind = Utils::RequestKind::kBackground;
-  Utils::CLibcurlTransfer transfer(options);
+  options.kind = net::RequestKind::kBackground;
+  net::CLibcurlTransfer transfer(options);
   transfer.AddHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
   const std::string version = GetFileVersion();
   const std::string os_name = GetOsName();

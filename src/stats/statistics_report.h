@@ -11,13 +11,13 @@ namespace stats {
 
 // The ten fields of a report; system_info is the JSON object {"os":"<os_name>"}, valid whatever the
 // name holds.
-Utils::FormFields BuildStatisticsFields(const std::string& fail_reason, const std::string& source,
-                                        const std::string& version, const std::string& os_name, const std::string& mac);
+net::FormFields BuildStatisticsFields(const std::string& fail_reason, const std::string& source,
+                                      const std::string& version, const std::string& os_name, const std::string& mac);
 
 // Sends a report to the update server (ServerBaseUrl). True exactly when the transfer completed,
 // whatever the HTTP status; connecting may take 2 seconds, the whole report at most limits.overall.
 bool SendStatistics(std::string fail_reason, std::string source);
 bool SendStatistics(std::string fail_reason, std::string source, const std::string& base_url,
-                    const Utils::TransferLimits& limits);
+                    const net::TransferLimits& limits);
 
 }  // namespace stats

@@ -75,7 +75,7 @@ void MessageBoxW::Setup(std::string_view text, std::string_view caption, int kin
     message_->SetFont(1);
   }
   CenterWindow();
-  SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(toolkit::HWND_TOPMOST, 0, 0, 0, 0, toolkit::SWP_NOMOVE | toolkit::SWP_NOSIZE);
   ChooseButtons(kind);
   PlaceButtons();
 }

@@ -26,11 +26,11 @@ void CWindowBase::OnClick(toolkit::TNotifyUI& msg) {
   if (name == "btnSysClose") {
     Close(kCloseByCloseButton);
   } else if (name == "btnSysMin") {
-    SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    SendMessage(toolkit::WM_SYSCOMMAND, toolkit::SC_MINIMIZE, 0);
   } else if (name == "btnSysMax") {
-    SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    SendMessage(toolkit::WM_SYSCOMMAND, toolkit::SC_MAXIMIZE, 0);
   } else if (name == "btnSysRestore") {
-    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    SendMessage(toolkit::WM_SYSCOMMAND, toolkit::SC_RESTORE, 0);
   } else if (name == "btnSysCancel") {
     Close(kCloseByCancelButton);
   } else if (name == "btnSysOK") {
@@ -43,7 +43,7 @@ void CWindowBase::OnClick(toolkit::TNotifyUI& msg) {
 
 LRESULT CWindowBase::OnSysCommand(UINT msg, WPARAM wparam, LPARAM lparam, bool& handled) {
   handled = true;
-  if (wparam == SC_CLOSE) {
+  if (wparam == toolkit::SC_CLOSE) {
     Close(kCloseByOkButton);
     return 0;
   }

@@ -10,7 +10,8 @@
 
 namespace ui {
 
-// The window class name of every window of the launcher.
+// The window class name of every window of the launcher, which also names the running launcher's
+// copy-data endpoint (a second start sends its request there).
 inline constexpr std::string_view kWindowClassName = "VantikoLauncher";
 
 // Results of closing a window by its caption buttons. The window manager's close request (Alt+F4,

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "install/installer_progress.h"
-#include "install/shared_memory.h"
+#include "install/progress_channel.h"
 #include "install_test_support.h"
 #include "platform/process.h"
 
@@ -63,21 +63,21 @@ class ChannelTest : public ::testing::Test {
   bool ChannelExists() const { return std::filesystem::exists("/dev/shm/" + channel_); }
 
   install_test::TempFolder temp_;
-  CSharedMemory memory_;
+  ProgressChannel memory_;
   std::string channel_;
   RecordingSink sink_;
   platform::ChildProcess installer_;
 };
 
 TEST_F(ChannelTest, EachRunHasANewPrivateChannelOfItsOwn) {
-  CSharedMemory other;
+  ProgressChannel other;
   const std::string other_name = CreateProgressChannel(other);
   for (const std::string& name : {channel_, other_name}) {
     EXPECT_TRUE(std::regex_match(name, std::regex("VantikoLauncher-[0-9a-f]{16}"))) << name;
     struct stat st;
     ASSERT_EQ(::stat(("/dev/shm/" + name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(static_cast<size_t>(st.st_size), CSharedMemory::kCreateSize);
+    EXPECT_EQ(static_cast<size_t>(st.st_size), ProgressChannel::kCreateSize);
   }
   EXPECT_NE(channel_, other_name);
   // A name that exists already is never taken over.
@@ -212,8 +212,8 @@ TEST_F(ChannelTest, ReadingEndsWhenTheWindowIsGone) {
 TEST_F(ChannelTest, MessageOverTheBoundIsUnreadable) {
   // The longest readable message: a valid object padded with blanks to the bound.
   std::string message = R"({"Name":"InstallSilence","Style":0,"Param":7})";
-  message.resize(CSharedMemory::kMaxMessageBytes, ' ');
-  CSharedMemory writer;
+  message.resize(ProgressChannel::kMaxMessageBytes, ' ');
+  ProgressChannel writer;
   ASSERT_TRUE(writer.Open(channel_));
   writer.Write(message);
   EXPECT_EQ(memory_.Read(), message);
@@ -230,7 +230,7 @@ class SharedMemoryTest : public ::testing::Test {
 };
 
 TEST_F(SharedMemoryTest, CreatesTheRegionAtFullSizeAndKeepsTheSlotText) {
-  CSharedMemory writer, reader;
+  ProgressChannel writer, reader;
   EXPECT_FALSE(reader.Open(name_));  // nothing to open yet
   ASSERT_TRUE(writer.Create(name_));
   ASSERT_TRUE(reader.Open(name_));
@@ -241,12 +241,12 @@ TEST_F(SharedMemoryTest, CreatesTheRegionAtFullSizeAndKeepsTheSlotText) {
   EXPECT_EQ(reader.Read(), "hi");
   reader.Write("");
   EXPECT_EQ(writer.Read(), "");
-  EXPECT_EQ(CSharedMemory().Read(), "") << "nothing opened";
-  EXPECT_EQ(platform::SharedMemoryRegion::OpenExisting(name_).size(), CSharedMemory::kCreateSize);
+  EXPECT_EQ(ProgressChannel().Read(), "") << "nothing opened";
+  EXPECT_EQ(platform::SharedMemoryRegion::OpenExisting(name_).size(), ProgressChannel::kCreateSize);
 }
 
 TEST_F(SharedMemoryTest, NeverRunsPastTheEndOfARegionTheOtherSideShrank) {
-  CSharedMemory writer, reader;
+  ProgressChannel writer, reader;
   ASSERT_TRUE(writer.Create(name_));
   ASSERT_TRUE(reader.Open(name_));
   writer.Write("a message");
@@ -264,7 +264,7 @@ TEST_F(SharedMemoryTest, NeverRunsPastTheEndOfARegionTheOtherSideShrank) {
 }
 
 TEST_F(SharedMemoryTest, CloseForgetsTheRegionAndRemovesTheNameItMade) {
-  CSharedMemory maker, user;
+  ProgressChannel maker, user;
   ASSERT_TRUE(maker.Create(name_));
   ASSERT_TRUE(user.Open(name_));
   ASSERT_TRUE(user.Open(name_));  // opening again replaces the region held

@@ -51,7 +51,7 @@ class LauncherWindowTest : public ::testing::Test {
   HWND CreateLauncher(const test_support::UpdateKeysText& keys = {}) {
     threads_before_launcher_ = ThreadCount();
     launcher_ = new launcher::CLauncher(net::UpdateKeys(keys.key, keys.next), /*rollout_bucket=*/0);
-    hwnd_ = launcher_->Create(0, "launcher", WS_OVERLAPPEDWINDOW, 0);
+    hwnd_ = launcher_->Create(0, "launcher", toolkit::WS_OVERLAPPEDWINDOW, 0);
     return hwnd_;
   }
 
@@ -115,7 +115,7 @@ class LauncherWindowTest : public ::testing::Test {
       bool arrived = false;
     } marker;
     HWND marker_window = toolkit::RegisterWindow(&marker);
-    toolkit::PostMessage(marker_window, WM_USER, 0, 0);
+    toolkit::PostMessage(marker_window, toolkit::WM_USER, 0, 0);
     toolkit::RunNestedLoop([&] { return marker.arrived; });
     toolkit::UnregisterWindow(marker_window);
   }
@@ -235,7 +235,7 @@ TEST_F(LauncherWindowTest, InstallerErrorsShowTheirCodeExceptTheIgnoredOne) {
   for (const auto& [code, shown] : cases) {
     BoxCatcher catcher;
     HWND catcher_window = toolkit::RegisterWindow(&catcher);
-    toolkit::PostMessage(catcher_window, WM_USER, 0, 0);
+    toolkit::PostMessage(catcher_window, toolkit::WM_USER, 0, 0);
     toolkit::SendMessage(hwnd, launcher::WM_INSTALL_ERROR, static_cast<WPARAM>(code), 0);
     toolkit::RunNestedLoop([&] { return catcher.arrived; });
     toolkit::UnregisterWindow(catcher_window);
@@ -253,7 +253,7 @@ TEST_F(LauncherWindowTest, HungStatisticsServerNeitherDelaysTheFailureNorTheClos
   const auto start = std::chrono::steady_clock::now();
   HWND hwnd = CreateLauncher();
   ASSERT_TRUE(RunUntil([&] { return Status() == toolkit::LookupText("txt_02"); }, std::chrono::seconds(5))) << Status();
-  toolkit::PostMessage(hwnd, WM_CLOSE, 0, 0);
+  toolkit::PostMessage(hwnd, toolkit::WM_CLOSE, 0, 0);
   EXPECT_EQ(toolkit::RunMessageLoop(), 0);
   EXPECT_FALSE(toolkit::IsWindow(hwnd));
   launcher_ = nullptr;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr UINT kDone = WM_USER + 1;
+constexpr UINT kDone = toolkit::WM_USER + 1;
 constexpr auto kGuard = std::chrono::seconds(20);
 
 // Its destructor tells when the worker let go of the result.

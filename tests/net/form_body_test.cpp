@@ -13,14 +13,14 @@ TEST(FormBody, PercentEncodesLikeCurlEasyEscape) {
       {std::string("\0\x7f\xff", 3), "%00%7F%FF"},
       {"", ""},
   };
-  for (const auto& [raw, encoded] : cases) EXPECT_EQ(Utils::PercentEncode(raw), encoded) << raw;
+  for (const auto& [raw, encoded] : cases) EXPECT_EQ(net::PercentEncode(raw), encoded) << raw;
 }
 
 TEST(FormBody, FieldsInKeyOrderJoinedWithoutTrailingSeparator) {
-  EXPECT_EQ(Utils::BuildFormBody({}), "");
-  EXPECT_EQ(Utils::BuildFormBody({{"b", "2"}, {"a", "1"}}), "a=1&b=2");
-  EXPECT_EQ(Utils::BuildFormBody({{"B", ""}, {"a", "&"}, {"", "x"}}), "=x&B=&a=%26");
-  EXPECT_EQ(Utils::BuildFormBody({{"last", "ends&&"}}), "last=ends%26%26");
+  EXPECT_EQ(net::BuildFormBody({}), "");
+  EXPECT_EQ(net::BuildFormBody({{"b", "2"}, {"a", "1"}}), "a=1&b=2");
+  EXPECT_EQ(net::BuildFormBody({{"B", ""}, {"a", "&"}, {"", "x"}}), "=x&B=&a=%26");
+  EXPECT_EQ(net::BuildFormBody({{"last", "ends&&"}}), "last=ends%26%26");
 }
 
 }  // namespace

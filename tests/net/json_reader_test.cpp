@@ -21,7 +21,7 @@ std::string ErrorOf(const std::function<void()>& action) {
 struct Note {
   uint32_t id = 0;
   std::string text;
-  void ReadFields(CJsonReader& node) {
+  void ReadFields(net::CJsonReader& node) {
     node.GetUint("id", id);
     node.GetString("text", text);
   }
@@ -30,7 +30,7 @@ struct Note {
 struct Holder {
   int32_t n = 0;
   std::vector<Note> notes;
-  void ReadFields(CJsonReader& node) {
+  void ReadFields(net::CJsonReader& node) {
     node.GetInt("n", n);
     node.ReadArray("notes", notes);
   }
@@ -38,33 +38,34 @@ struct Holder {
 
 TEST(JsonReaderParse, AcceptsOneValueWithBlanksAndRejectsEverythingElse) {
   for (const std::string& text : {" {} "s, "\t\r\n{}\n"s, "[1,2]"s, "\"x\""s, "{}\0 trailing"s}) {
-    EXPECT_NO_THROW(CJsonReader reader(text)) << text;
+    EXPECT_NO_THROW(net::CJsonReader reader(text)) << text;
   }
   for (const std::string text :
        {"", "   ", "{}{}", "{}x", "{'a':1}", "{\"a\":1,}", "[NaN]", "// c\n{}", "{\"a\":Infinity}", "[1 2]"}) {
-    EXPECT_THROW(CJsonReader reader(text), std::runtime_error) << text;
+    EXPECT_THROW(net::CJsonReader reader(text), std::runtime_error) << text;
   }
 }
 
 TEST(JsonReaderParse, ErrorMessageHasTheWholeTextAndAnExcerptOf32BytesFromTheErrorOffset) {
   const std::string at0 = "x" + std::string(60, 'a');
-  EXPECT_EQ(ErrorOf([&] { CJsonReader r(at0); }), "Parse json string [" + at0 + "] fail. " + at0.substr(0, 32));
+  EXPECT_EQ(ErrorOf([&] { net::CJsonReader r(at0); }), "Parse json string [" + at0 + "] fail. " + at0.substr(0, 32));
   // The error of {"abcdefg":xy...} is at the x, offset 11: the excerpt is still 32 bytes long.
   const std::string at11 = "{\"abcdefg\":x" + std::string(80, 'y');
-  EXPECT_EQ(ErrorOf([&] { CJsonReader r(at11); }), "Parse json string [" + at11 + "] fail. x" + std::string(31, 'y'));
+  EXPECT_EQ(ErrorOf([&] { net::CJsonReader r(at11); }),
+            "Parse json string [" + at11 + "] fail. x" + std::string(31, 'y'));
   // Near the end the excerpt runs to the end; the text stops at a NUL byte.
-  EXPECT_EQ(ErrorOf([] { CJsonReader r("{\"a\":}\0{}"s); }), "Parse json string [{\"a\":}] fail. }");
-  EXPECT_EQ(ErrorOf([] { CJsonReader r(""); }), "Parse json string [] fail. ");
+  EXPECT_EQ(ErrorOf([] { net::CJsonReader r("{\"a\":}\0{}"s); }), "Parse json string [{\"a\":}] fail. }");
+  EXPECT_EQ(ErrorOf([] { net::CJsonReader r(""); }), "Parse json string [] fail. ");
 }
 
 TEST(JsonReaderParse, DeepNestingIsAnErrorOrAValueButNeverACrash) {
   const std::string deep = std::string(1 << 20, '[') + std::string(1 << 20, ']');
-  EXPECT_NO_THROW(CJsonReader reader(deep));
-  EXPECT_THROW(CJsonReader reader(std::string(1 << 20, '[')), std::runtime_error);
+  EXPECT_NO_THROW(net::CJsonReader reader(deep));
+  EXPECT_THROW(net::CJsonReader reader(std::string(1 << 20, '[')), std::runtime_error);
 }
 
 TEST(JsonReaderGetters, TypedValuesAndTheirErrorsWithContext) {
-  CJsonReader root(R"({"s":"text","t":true,"f":false,"one":1,"zero":0,"neg":-5,"big":4294967295,
+  net::CJsonReader root(R"({"s":"text","t":true,"f":false,"one":1,"zero":0,"neg":-5,"big":4294967295,
       "over":4294967296,"imax":2147483647,"imaxp1":2147483648,"imin":-2147483648,"dbl":1.0,"strtrue":"true",
       "nul":"a\u0000b","null":null,"dup":1,"dup":2,"obj":{"in":{"deep":"x"}},"arr":[{"v":"w"}]})");
   std::string s;
@@ -120,13 +121,13 @@ TEST(JsonReaderGetters, TypedValuesAndTheirErrorsWithContext) {
 }
 
 TEST(JsonReaderGetters, ErrorOnAnArrayRootHasAnEmptyPath) {
-  CJsonReader root("[1]");
+  net::CJsonReader root("[1]");
   std::string s;
   EXPECT_EQ(ErrorOf([&] { root.GetString("a", s); }), "IsObject()[a]");
 }
 
 TEST(JsonReaderPath, NamesAndIndexesFromTheRootDown) {
-  CJsonReader root(R"({"data":{"ReleaseNote":[{},{"x":[[{}]]}]}})");
+  net::CJsonReader root(R"({"data":{"ReleaseNote":[{},{"x":[[{}]]}]}})");
   EXPECT_EQ(root.Path(), "");
   auto data = root.Member("data");
   EXPECT_EQ(data->Path(), "data");
@@ -141,7 +142,7 @@ TEST(JsonReaderPath, NamesAndIndexesFromTheRootDown) {
 
 TEST(JsonReaderRecords, ReadObjectAndReadArrayRules) {
   {
-    CJsonReader root(R"({"n":3,"notes":[{"id":1,"text":"a"},{"id":2},[1,2],{"id":null,"text":"d"}]})");
+    net::CJsonReader root(R"({"n":3,"notes":[{"id":1,"text":"a"},{"id":2},[1,2],{"id":null,"text":"d"}]})");
     Holder h;
     h.notes.resize(9);
     h.notes[2].id = 99;  // kept entries are read over; an entry met as a two-element array keeps its value
@@ -156,26 +157,26 @@ TEST(JsonReaderRecords, ReadObjectAndReadArrayRules) {
   {
     Holder h;
     h.notes.resize(2);
-    EXPECT_TRUE(CJsonReader(R"({"notes":{"id":1}})").ReadObject(nullptr, h));
+    EXPECT_TRUE(net::CJsonReader(R"({"notes":{"id":1}})").ReadObject(nullptr, h));
     EXPECT_TRUE(h.notes.empty()) << "an object where an array belongs empties the list";
     h.notes.resize(2);
-    EXPECT_TRUE(CJsonReader(R"({"notes":"x"})").ReadObject(nullptr, h));
+    EXPECT_TRUE(net::CJsonReader(R"({"notes":"x"})").ReadObject(nullptr, h));
     EXPECT_TRUE(h.notes.empty());
     h.notes.resize(2);
-    EXPECT_TRUE(CJsonReader(R"({"notes":null})").ReadObject(nullptr, h));
+    EXPECT_TRUE(net::CJsonReader(R"({"notes":null})").ReadObject(nullptr, h));
     EXPECT_EQ(h.notes.size(), 2u) << "null keeps the list";
   }
   {
     Holder h;
     h.n = 5;
-    CJsonReader two(R"([{"n":1},{"n":2}])");
+    net::CJsonReader two(R"([{"n":1},{"n":2}])");
     EXPECT_FALSE(two.ReadObject(nullptr, h));
     EXPECT_EQ(h.n, 5);
-    CJsonReader one(R"([{"n":1}])");
+    net::CJsonReader one(R"([{"n":1}])");
     EXPECT_EQ(ErrorOf([&] { one.ReadObject(nullptr, h); }), "IsObject()[n]");
-    CJsonReader nested(R"({"h":[{"n":1}]})");
+    net::CJsonReader nested(R"({"h":[{"n":1}]})");
     EXPECT_EQ(ErrorOf([&] { nested.ReadObject("h", h); }), "IsObject()[h.n]");
-    CJsonReader bad_note(R"({"notes":[{"id":-1}]})");
+    net::CJsonReader bad_note(R"({"notes":[{"id":-1}]})");
     EXPECT_EQ(ErrorOf([&] { bad_note.ReadObject(nullptr, h); }), "data_.f.flags & kUintFlag[notes[0].id]");
   }
 }

@@ -21,9 +21,9 @@ using Clock = std::chrono::steady_clock;
 constexpr char kAnswer[] = R"({"code":0,"data":{"VersionCode":"1201"}})";
 
 // Records what a Fetch hands over.
-class Recorder : public Utils::IFetchSink {
+class Recorder : public net::IFetchSink {
  public:
-  bool OnResponse(const Utils::ResponseHead& h) override {
+  bool OnResponse(const net::ResponseHead& h) override {
     ++heads;
     head = h;
     return true;
@@ -37,7 +37,7 @@ class Recorder : public Utils::IFetchSink {
     nows.push_back(now);
   }
   int heads = 0;
-  Utils::ResponseHead head;
+  net::ResponseHead head;
   std::string body;
   std::vector<int64_t> totals;
   std::vector<int64_t> nows;
@@ -67,7 +67,7 @@ class TransferTest : public ::testing::Test {
   size_t baseline_fds_ = 0;
 };
 
-using Utils::TransferResult;
+using net::TransferResult;
 
 TEST_F(TransferTest, GetReturnsTheBodyOfAnyStatusAndFailsOnADroppedConnection) {
   struct Case {
@@ -87,7 +87,7 @@ TEST_F(TransferTest, GetReturnsTheBodyOfAnyStatusAndFailsOnADroppedConnection) {
   };
   for (const Case& c : cases) {
     auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{});
-    Utils::CLibcurlTransfer transfer({});
+    net::CLibcurlTransfer transfer({});
     EXPECT_EQ(transfer.Get(server->base_url() + "/softwareVersion/latest"), c.ok) << c.fault;
     EXPECT_EQ(transfer.LastResult(), c.result) << c.fault;
     EXPECT_EQ(transfer.ResponseCode(), c.status) << c.fault;
@@ -120,7 +120,7 @@ TEST_F(TransferTest, FetchHandsOverTheHeadThenTheBodyAndNoErrorPage) {
   };
   for (const Case& c : cases) {
     auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{});
-    Utils::CLibcurlTransfer transfer({});
+    net::CLibcurlTransfer transfer({});
     Recorder recorder;
     EXPECT_EQ(transfer.Fetch(server->base_url() + "/packages/pkg.bin", c.from, "", recorder),
               c.result == TransferResult::kOk)
@@ -141,10 +141,10 @@ TEST_F(TransferTest, FetchHandsOverTheHeadThenTheBodyAndNoErrorPage) {
 TEST_F(TransferTest, IfRangeWithAnotherValidatorGetsTheWholeFile) {
   auto server = Serve();
   Recorder first;
-  Utils::CLibcurlTransfer probe({});
+  net::CLibcurlTransfer probe({});
   ASSERT_TRUE(probe.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", first));
   for (const auto& [validator, status] : {std::pair{first.head.validator, 206L}, {std::string("\"other\""), 200L}}) {
-    Utils::CLibcurlTransfer transfer({});
+    net::CLibcurlTransfer transfer({});
     Recorder recorder;
     ASSERT_TRUE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 1000, validator, recorder));
     EXPECT_EQ(recorder.head.status, status) << validator;
@@ -153,7 +153,7 @@ TEST_F(TransferTest, IfRangeWithAnotherValidatorGetsTheWholeFile) {
 
 TEST_F(TransferTest, ProgressIsForwardedOncePerAmountAndEndsAtTheTotal) {
   auto server = Serve();
-  Utils::CLibcurlTransfer transfer({});
+  net::CLibcurlTransfer transfer({});
   Recorder recorder;
   ASSERT_TRUE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder));
   ASSERT_FALSE(recorder.nows.empty());
@@ -165,11 +165,11 @@ TEST_F(TransferTest, ProgressIsForwardedOncePerAmountAndEndsAtTheTotal) {
 
 TEST_F(TransferTest, ARefusedConnectionFailsAtOnce) {
   auto server = Serve({"refuse"});
-  Utils::CLibcurlTransfer get({});
+  net::CLibcurlTransfer get({});
   EXPECT_FALSE(get.Get(server->base_url() + "/softwareVersion/latest"));
   EXPECT_EQ(get.LastResult(), TransferResult::kCouldNotConnect);
   EXPECT_EQ(get.ResponseText(), "");
-  Utils::CLibcurlTransfer fetch({});
+  net::CLibcurlTransfer fetch({});
   Recorder recorder;
   EXPECT_FALSE(fetch.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder));
   EXPECT_EQ(fetch.LastResult(), TransferResult::kCouldNotConnect);
@@ -178,11 +178,11 @@ TEST_F(TransferTest, ARefusedConnectionFailsAtOnce) {
 
 TEST_F(TransferTest, AStalledServerIsAbandonedWithinTheLimits) {
   auto server = Serve({"stall"});
-  Utils::TransferOptions options;
+  net::TransferOptions options;
   options.limits.overall = std::chrono::milliseconds(400);
   options.limits.low_speed_time = std::chrono::seconds(1);
   for (int kind = 0; kind < 3; ++kind) {
-    Utils::CLibcurlTransfer transfer(options);
+    net::CLibcurlTransfer transfer(options);
     Recorder recorder;
     const auto start = Clock::now();
     const bool ok = kind == 0   ? transfer.Get(server->base_url() + "/softwareVersion/latest")
@@ -190,27 +190,27 @@ TEST_F(TransferTest, AStalledServerIsAbandonedWithinTheLimits) {
                                 : transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder);
     EXPECT_FALSE(ok) << kind;
     EXPECT_EQ(transfer.LastResult(), TransferResult::kTimedOut) << kind;
-    EXPECT_LT(Clock::now() - start, Utils::TransferLimits{}.overall) << kind << ": not ended by the given limits";
+    EXPECT_LT(Clock::now() - start, net::TransferLimits{}.overall) << kind << ": not ended by the given limits";
   }
 }
 
 TEST_F(TransferTest, ATrickleBelowTheLowSpeedIsAbandoned) {
   auto server = Serve({"slow"});
-  Utils::TransferOptions options;
+  net::TransferOptions options;
   options.limits.low_speed_time = std::chrono::seconds(2);
-  Utils::CLibcurlTransfer transfer(options);
+  net::CLibcurlTransfer transfer(options);
   Recorder recorder;
   const auto start = Clock::now();
   EXPECT_FALSE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder));
   EXPECT_EQ(transfer.LastResult(), TransferResult::kTimedOut);
-  EXPECT_LT(Clock::now() - start, Utils::TransferLimits{}.low_speed_time) << "not ended by the given limit";
+  EXPECT_LT(Clock::now() - start, net::TransferLimits{}.low_speed_time) << "not ended by the given limit";
   EXPECT_GT(recorder.body.size(), 0u);
   EXPECT_EQ(recorder.body, package_.substr(0, recorder.body.size())) << "what arrived came in order";
 }
 
 TEST_F(TransferTest, OnlyHttpAddressesAreFetched) {
   test_support::WriteFile(dir_.path() / "secret.txt", "secret");
-  Utils::CLibcurlTransfer transfer({});
+  net::CLibcurlTransfer transfer({});
   Recorder recorder;
   EXPECT_FALSE(transfer.Fetch("file://" + (dir_.path() / "secret.txt").string(), 0, "", recorder));
   EXPECT_EQ(transfer.LastResult(), TransferResult::kAddressRefused);
@@ -219,9 +219,9 @@ TEST_F(TransferTest, OnlyHttpAddressesAreFetched) {
 
 TEST_F(TransferTest, ABodyOverTheBoundIsRefusedAndNotKept) {
   auto server = Serve();
-  Utils::TransferOptions options;
+  net::TransferOptions options;
   options.max_response = 10;
-  Utils::CLibcurlTransfer transfer(options);
+  net::CLibcurlTransfer transfer(options);
   EXPECT_FALSE(transfer.Get(server->base_url() + "/softwareVersion/latest"));
   EXPECT_EQ(transfer.LastResult(), TransferResult::kWriteFailed);
   EXPECT_TRUE(transfer.ResponseTooLarge());
@@ -247,16 +247,16 @@ TEST_F(TransferTest, HttpsIsVerifiedAndNeverLeftForHttp) {
   };
   for (const Case& c : cases) {
     auto server = Serve(*c.fault ? std::vector<std::string>{c.fault} : std::vector<std::string>{}, {"--tls", cert});
-    Utils::TransferOptions options;
+    net::TransferOptions options;
     if (c.trusted) options.ca_file = cert;
-    Utils::CLibcurlTransfer transfer(options);
+    net::CLibcurlTransfer transfer(options);
     Recorder recorder;
     const std::string url = "https://127.0.0.1:" + std::to_string(server->port()) + "/packages/pkg.bin";
     EXPECT_EQ(transfer.Fetch(url, 0, "", recorder), c.result == TransferResult::kOk) << c.fault << c.trusted;
     EXPECT_EQ(transfer.LastResult(), c.result) << c.fault << c.trusted;
     EXPECT_TRUE(recorder.body == (c.result == TransferResult::kOk ? package_ : "")) << c.fault;
 
-    Utils::CLibcurlTransfer check(options);
+    net::CLibcurlTransfer check(options);
     const std::string latest = "https://127.0.0.1:" + std::to_string(server->port()) + "/softwareVersion/latest";
     EXPECT_EQ(check.Get(latest), c.result == TransferResult::kOk) << c.fault << c.trusted;
     EXPECT_EQ(check.LastResult(), c.result) << c.fault << c.trusted;
@@ -294,13 +294,13 @@ TEST_F(TransferTest, RetryAfterIsBelievedOverHttpsOrFromThisMachineOnly) {
                  : (c.tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(server->port());
     test_support::ScopedEnv proxy("http_proxy",
                                   c.remote ? std::optional<std::string>(server->base_url()) : std::nullopt);
-    Utils::TransferOptions options;
+    net::TransferOptions options;
     options.ca_file = cert;
-    Utils::CLibcurlTransfer check(options);
+    net::CLibcurlTransfer check(options);
     check.Get(base + "/softwareVersion/latest");
     EXPECT_EQ(check.ResponseCode(), *c.fault ? std::stol(c.fault) : 200);
     EXPECT_EQ(check.ServerAskedWait(), c.asked);
-    Utils::CLibcurlTransfer fetch(options);
+    net::CLibcurlTransfer fetch(options);
     Recorder recorder;
     EXPECT_EQ(fetch.Fetch(base + "/packages/pkg.bin", 0, "", recorder), *c.fault == '\0');
     EXPECT_EQ(fetch.ServerAskedWait(), c.asked);
@@ -311,14 +311,14 @@ TEST_F(TransferTest, RetryAfterIsBelievedOverHttpsOrFromThisMachineOnly) {
 TEST_F(TransferTest, EveryRequestSaysWhetherItIsForegroundOrBackground) {
   const std::string log = (dir_.path() / "headers.log").string();
   auto server = Serve({}, {"--headers", log});
-  for (Utils::RequestKind kind : {Utils::RequestKind::kForeground, Utils::RequestKind::kBackground}) {
-    Utils::TransferOptions options;
+  for (net::RequestKind kind : {net::RequestKind::kForeground, net::RequestKind::kBackground}) {
+    net::TransferOptions options;
     options.kind = kind;
-    Utils::CLibcurlTransfer get(options);
+    net::CLibcurlTransfer get(options);
     get.Get(server->base_url() + "/softwareVersion/latest");
-    Utils::CLibcurlTransfer post(options);
+    net::CLibcurlTransfer post(options);
     post.PostForm(server->base_url() + "/statistics/create", {{"a", "b"}});
-    Utils::CLibcurlTransfer fetch(options);
+    net::CLibcurlTransfer fetch(options);
     Recorder recorder;
     fetch.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder);
   }
@@ -354,7 +354,7 @@ class SocketFlagsProbe : public Recorder {
 
 TEST_F(TransferTest, ConnectionsAreNotInheritedByStartedPrograms) {
   auto server = Serve();
-  Utils::CLibcurlTransfer transfer({});
+  net::CLibcurlTransfer transfer({});
   SocketFlagsProbe probe;
   ASSERT_TRUE(transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", probe));
   EXPECT_GT(probe.sockets, 0);
@@ -367,14 +367,14 @@ TEST_F(TransferTest, TransfersRunOnSeveralThreadsAtOnce) {
   std::atomic<int> good{0};
   for (int i = 0; i < 3; ++i) {
     workers.emplace_back([&] {
-      Utils::CLibcurlTransfer transfer({});
+      net::CLibcurlTransfer transfer({});
       Recorder recorder;
       if (transfer.Fetch(server->base_url() + "/packages/pkg.bin", 0, "", recorder) && recorder.body == package_)
         ++good;
     });
   }
   for (int i = 0; i < 5; ++i) {
-    Utils::CLibcurlTransfer transfer({});
+    net::CLibcurlTransfer transfer({});
     EXPECT_TRUE(transfer.Get(server->base_url() + "/softwareVersion/latest"));
     EXPECT_EQ(transfer.ResponseText(), kAnswer);
   }

@@ -183,12 +183,12 @@ TEST_F(ResumableDownloadTest, AnOverloadedServerIsAskedAgainWhenItSaysAndNotBefo
   struct Case {
     const char* fault;
     const char* retry_after;
-    Utils::RequestKind kind;
+    net::RequestKind kind;
     DownloadOutcome outcome;
     int tries;
     long least_gap_ms;
   };
-  using Utils::RequestKind;
+  using net::RequestKind;
   const Case cases[] = {
       {"503=2", "1", RequestKind::kForeground, DownloadOutcome::kComplete, 3, 1000},
       {"429=1", "1", RequestKind::kBackground, DownloadOutcome::kComplete, 2, 1000},
@@ -208,7 +208,7 @@ TEST_F(ResumableDownloadTest, AnOverloadedServerIsAskedAgainWhenItSaysAndNotBefo
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), static_cast<size_t>(c.tries));
     for (size_t i = 0; i < requests.size(); ++i) {
-      EXPECT_EQ(requests[i].second, Utils::RequestKindValue(c.kind));
+      EXPECT_EQ(requests[i].second, net::RequestKindValue(c.kind));
       if (i > 0) {
         EXPECT_GE(requests[i].first - requests[i - 1].first, c.least_gap_ms);
       }

@@ -14,7 +14,7 @@
 namespace {
 
 // Walks a few levels with every getter, so that type errors and paths are exercised on any shape.
-void Walk(CJsonReader& node, int depth) {
+void Walk(net::CJsonReader& node, int depth) {
   static const char* const kNames[] = {"code", "data",    "VersionCode", "IsForced", "ReleaseNote", "ID", "Signature",
                                        "Size", "Expires", "Patches",     "From",     "FromSize",    ""};
   std::string text;
@@ -39,7 +39,7 @@ void Walk(CJsonReader& node, int depth) {
     }
   }
   try {
-    CJsonReader element = node.Element(0);
+    net::CJsonReader element = node.Element(0);
     (void)element.Path();
     if (depth > 0) Walk(element, depth - 1);
   } catch (const std::runtime_error&) {
@@ -51,12 +51,12 @@ void Walk(CJsonReader& node, int depth) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   try {
-    CJsonReader root(input);
+    net::CJsonReader root(input);
     Walk(root, 3);
   } catch (const std::runtime_error&) {
   }
   std::string text = input;
-  VersionInfo info;
+  net::VersionInfo info;
   if (net::ReadVersionAnswer(text, info)) {
     static const net::UpdateKeys keys("7Bcrk61eVjv0kyxw4SRQNMNUZ+8u/U1k6/gZaDRn4r8=",
                                       "T15bTRhX6Dek4fzHSEVEklX0g9q9/Z/7YTlikgZePYA=");
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       keys.Accepts(net::StatementText(*statement), info.Signature);
       net::CheckStatement(*statement, statement->size, {INT64_MAX / 2, 1200});
     }
-    FirstPatchFrom(info.Patches, 1024, "0123456789abcdef0123456789abcdef");
+    net::FirstPatchFrom(info.Patches, 1024, "0123456789abcdef0123456789abcdef");
   }
   return 0;
 }

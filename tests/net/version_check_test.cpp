@@ -22,15 +22,15 @@ const std::string kFullAnswer = R"({"code":0,"data":{"VersionName":"1.2.1","Vers
   "ReleaseNote":[{"ID":1,"SoftwareVersionID":7,"LanguageTypeID":2,"LanguageTypeName":"en","Content":"notes"},
                  {"ID":2,"SoftwareVersionID":7,"LanguageTypeID":1,"LanguageTypeName":"zh","Content":"说明"}]}})";
 
-VersionInfo Marked() {
-  VersionInfo info;
+net::VersionInfo Marked() {
+  net::VersionInfo info;
   info.VersionCode = "previous";
   return info;
 }
 
 TEST(ReadVersionAnswer, ReadsEveryField) {
   std::string text = kFullAnswer + "\r\n";
-  VersionInfo info;
+  net::VersionInfo info;
   ASSERT_TRUE(net::ReadVersionAnswer(text, info));
   EXPECT_EQ(text, kFullAnswer) << "cut after the last brace, in place";
   EXPECT_EQ(info.VersionName, "1.2.1");
@@ -78,7 +78,7 @@ TEST(ReadVersionAnswer, ReadableAndUnreadableAnswers) {
   };
   for (const Case& c : cases) {
     std::string text = c.text;
-    VersionInfo info = Marked();
+    net::VersionInfo info = Marked();
     EXPECT_EQ(net::ReadVersionAnswer(text, info), c.readable) << c.text;
     EXPECT_EQ(info.VersionCode, c.version_code) << c.text;
   }
@@ -117,7 +117,7 @@ TEST(ReadVersionAnswer, StatementMembersOfAnyKindKeepTheAnswerReadable) {
   };
   for (const auto& c : cases) {
     std::string text = R"({"data":{"VersionCode":"1201",")" + std::string(c.member) + R"(":)" + c.value + "}}";
-    VersionInfo info;
+    net::VersionInfo info;
     ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << c.member << " " << c.value;
     EXPECT_EQ(info.VersionCode, "1201") << c.value;
     const std::string& read = std::string(c.member) == "Size"      ? info.Size
@@ -138,7 +138,7 @@ TEST(ReadVersionAnswer, RolloutPercentIsAWholeNumberFromZeroToAHundredElseZero) 
   for (const auto& [value, percent] : cases) {
     const std::string member = value.empty() ? "" : R"(,"RolloutPercent":)" + value;
     std::string text = R"({"data":{"VersionCode":"1201")" + member + "}}";
-    VersionInfo info;
+    net::VersionInfo info;
     ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << member;
     EXPECT_EQ(info.RolloutPercent, percent) << member;
   }
@@ -176,15 +176,15 @@ TEST(ReadVersionAnswer, PatchListIsReadWholeOrNotAtAll) {
   };
   for (const auto& c : cases) {
     std::string text = R"({"data":{"VersionCode":"1201","Patches":)" + c.value + "}}";
-    VersionInfo info;
+    net::VersionInfo info;
     ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << c.value;
     EXPECT_EQ(info.VersionCode, "1201") << c.value;
     EXPECT_EQ(info.Patches.size(), c.entries) << c.value;
   }
   std::string many = "[" + good;
-  for (size_t i = 1; i <= kMaxPatchEntries; ++i) many += "," + good;
+  for (size_t i = 1; i <= net::kMaxPatchEntries; ++i) many += "," + good;
   std::string text = R"({"data":{"Patches":)" + many + "]}}";
-  VersionInfo info;
+  net::VersionInfo info;
   ASSERT_TRUE(net::ReadVersionAnswer(text, info));
   EXPECT_TRUE(info.Patches.empty()) << "more entries than any release needs";
 
@@ -194,16 +194,16 @@ TEST(ReadVersionAnswer, PatchListIsReadWholeOrNotAtAll) {
   EXPECT_EQ(info.Patches[1].FromSize, 5368709120u);
   EXPECT_EQ(info.Patches[0].URL, "http://h/a.zst");
   EXPECT_EQ(info.Patches[0].Size, 7u);
-  EXPECT_EQ(FirstPatchFrom(info.Patches, 1024, "0123456789abcdef0123456789ABCDEF"), &info.Patches[0]);
-  EXPECT_EQ(FirstPatchFrom(info.Patches, 1023, "0123456789abcdef0123456789abcdef"), nullptr) << "size differs";
-  EXPECT_EQ(FirstPatchFrom(info.Patches, 1024, "ffffffffffffffffffffffffffffffff"), nullptr) << "digest differs";
+  EXPECT_EQ(net::FirstPatchFrom(info.Patches, 1024, "0123456789abcdef0123456789ABCDEF"), &info.Patches[0]);
+  EXPECT_EQ(net::FirstPatchFrom(info.Patches, 1023, "0123456789abcdef0123456789abcdef"), nullptr) << "size differs";
+  EXPECT_EQ(net::FirstPatchFrom(info.Patches, 1024, "ffffffffffffffffffffffffffffffff"), nullptr) << "digest differs";
 }
 
 TEST(ReadVersionAnswer, ForcedFlagAndReleaseNoteOrder) {
   for (const auto& [value, forced] : std::vector<std::pair<std::string, bool>>{
            {"1", true}, {"0", false}, {"true", true}, {"false", false}, {"-5", true}}) {
     std::string text = R"({"data":{"IsForced":)" + value + "}}";
-    VersionInfo info;
+    net::VersionInfo info;
     ASSERT_TRUE(net::ReadVersionAnswer(text, info)) << value;
     EXPECT_EQ(info.IsForced, forced) << value;
   }
@@ -215,7 +215,7 @@ TEST(ReadVersionAnswer, AnAnswerOverOneMebibyteIsUnreadable) {
   const std::string tail = "\"}";
   std::string at_bound = head + std::string(net::kMaxVersionAnswerBytes - head.size() - tail.size(), 'x') + tail;
   std::string over = head + std::string(net::kMaxVersionAnswerBytes - head.size() - tail.size() + 1, 'x') + tail;
-  VersionInfo info = Marked();
+  net::VersionInfo info = Marked();
   EXPECT_FALSE(net::ReadVersionAnswer(over, info));
   EXPECT_EQ(info.VersionCode, "previous");
   EXPECT_TRUE(over.empty());
@@ -226,7 +226,7 @@ TEST(ReadVersionAnswer, AnAnswerOverOneMebibyteIsUnreadable) {
 // However many notes an answer holds, they make one diagnostic line of bounded size.
 TEST(ReleaseNoteSummary, CountsEveryNoteAndQuotesABoundedBeginning) {
   auto notes = [](std::vector<std::string> texts) {
-    std::vector<ReleaseNoteEntry> entries;
+    std::vector<net::ReleaseNoteEntry> entries;
     for (std::string& text : texts) {
       entries.emplace_back();
       entries.back().Content = std::move(text);
@@ -236,7 +236,7 @@ TEST(ReleaseNoteSummary, CountsEveryNoteAndQuotesABoundedBeginning) {
   EXPECT_EQ(net::ReleaseNoteSummary({}), "release notes: 0, 0 bytes: ");
   EXPECT_EQ(net::ReleaseNoteSummary(notes({"1. 新的窗口", "2. fixes"})),
             "release notes: 2, 23 bytes: 1. 新的窗口 | 2. fixes");
-  const std::string many = net::ReleaseNoteSummary(std::vector<ReleaseNoteEntry>(1400000));
+  const std::string many = net::ReleaseNoteSummary(std::vector<net::ReleaseNoteEntry>(1400000));
   EXPECT_TRUE(many.starts_with("release notes: 1400000, 0 bytes:  |  | ")) << many.substr(0, 80);
   EXPECT_LE(many.size(), 100 + net::kMaxLoggedNoteBytes);
   // A cut never splits a character: 3-byte characters cut at the bound end on a whole one.
@@ -351,7 +351,7 @@ TEST_F(RequestLatestVersionTest, AnswersAndFaults) {
     EXPECT_EQ(net::RequestLatestVersion(server->base_url(), {}, text), c.transfer_ok) << c.name;
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3)) << c.name;
     EXPECT_EQ(text.find('\0'), std::string::npos) << c.name;
-    VersionInfo info = Marked();
+    net::VersionInfo info = Marked();
     EXPECT_EQ(net::ReadVersionAnswer(text, info), c.readable) << c.name;
     EXPECT_EQ(info.VersionCode, c.readable ? "1201" : "previous") << c.name;
   }
@@ -360,11 +360,11 @@ TEST_F(RequestLatestVersionTest, AnswersAndFaults) {
 TEST_F(RequestLatestVersionTest, AStalledServerIsGivenUpAfterTheLimit) {
   auto server = Serve("{}", "stall");
   std::string text;
-  Utils::TransferLimits limits;
+  net::TransferLimits limits;
   limits.overall = std::chrono::milliseconds(300);
   auto start = Clock::now();
   EXPECT_FALSE(net::RequestLatestVersion(server->base_url(), limits, text));
-  EXPECT_LT(Clock::now() - start, Utils::TransferLimits{}.overall) << "not ended by the given limit";
+  EXPECT_LT(Clock::now() - start, net::TransferLimits{}.overall) << "not ended by the given limit";
   // Once with the launcher's own limit of ten seconds, through the configured address.
   ::setenv("VANTIKO_SERVER_URL", server->base_url().c_str(), 1);
   start = Clock::now();

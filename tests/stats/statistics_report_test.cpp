@@ -46,7 +46,7 @@ std::vector<std::pair<std::string, std::string>> DecodeForm(const std::string& b
 }
 
 TEST(StatisticsFields, TenFieldsInKeyOrderOnTheWire) {
-  EXPECT_EQ(Utils::BuildFormBody(stats::BuildStatisticsFields("", "update", "", "", "0")),
+  EXPECT_EQ(net::BuildFormBody(stats::BuildStatisticsFields("", "update", "", "", "0")),
             "category=1&content=update&fail_reason=&mac=0&operation_type=2&result=false&source=update&"
             "system_info=%7B%22os%22%3A%22%22%7D&user_id=&version_code=");
 }
@@ -148,12 +148,12 @@ TEST_F(StatisticsReportTest, TheResultSaysWhetherTheTransferCompleted) {
   };
   for (const Case& c : cases) {
     auto server = Serve(c.fault);
-    Utils::TransferLimits limits;
+    net::TransferLimits limits;
     if (c.overall.count() > 0) limits.overall = c.overall;
     const auto start = Clock::now();
     EXPECT_EQ(stats::SendStatistics("x", "update", server->base_url(), limits), c.completed) << c.fault;
     // The stall ends by the given limit: well before the launcher's own one would end it.
-    EXPECT_LT(Clock::now() - start, c.overall.count() > 0 ? Utils::TransferLimits{}.overall : test_support::kHangGuard)
+    EXPECT_LT(Clock::now() - start, c.overall.count() > 0 ? net::TransferLimits{}.overall : test_support::kHangGuard)
         << c.fault;
   }
   EXPECT_FALSE(std::filesystem::exists(Recorded())) << "no report was recorded";

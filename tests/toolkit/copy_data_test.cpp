@@ -47,7 +47,7 @@ class CopyDataTest : public testing::Test {
 
 struct QuitOnClose final : toolkit::IMessageHandler {
   LRESULT HandleMessage(UINT msg, WPARAM, LPARAM) override {
-    if (msg == WM_CLOSE) toolkit::PostQuitMessage(0);
+    if (msg == toolkit::WM_CLOSE) toolkit::PostQuitMessage(0);
     return 0;
   }
 };
@@ -75,7 +75,7 @@ class ServingThread {
     bound_ = result.get();
   }
   ~ServingThread() {
-    toolkit::PostMessage(hwnd_, WM_CLOSE, 0, 0);
+    toolkit::PostMessage(hwnd_, toolkit::WM_CLOSE, 0, 0);
     thread_.join();
   }
   bool bound() const { return bound_; }

@@ -83,10 +83,10 @@ TEST_F(MessageBoxTest, EnterRightAfterShowingClicksTheFirstButtonAndEscapeDoesNo
   for (int kind : {1, 4, 5}) {
     const int first_code[] = {0, kMsgConfirm, 0, 0, kMsgYes, kMsgYes};
     StepRunner steps;
-    steps.Add([] { ShownBox()->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); });
+    steps.Add([] { ShownBox()->PostMessage(toolkit::WM_KEYDOWN, toolkit::VK_ESCAPE, 0); });
     steps.Add([] {
       ASSERT_NE(ShownBox(), nullptr) << "Escape closed the box";
-      ShownBox()->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+      ShownBox()->PostMessage(toolkit::WM_KEYDOWN, toolkit::VK_RETURN, 0);
     });
     steps.Start();
     EXPECT_EQ(ShowMessageBox(0, "消息", std::nullopt, kind), first_code[kind]) << kind;
@@ -94,16 +94,16 @@ TEST_F(MessageBoxTest, EnterRightAfterShowingClicksTheFirstButtonAndEscapeDoesNo
   // Space on the focused button, after Tab moved the focus to the second one.
   EXPECT_EQ(Run(4,
                 [] {
-                  ShownBox()->PostMessage(WM_KEYDOWN, VK_TAB, 0);
-                  ShownBox()->PostMessage(WM_KEYDOWN, VK_SPACE, 0);
+                  ShownBox()->PostMessage(toolkit::WM_KEYDOWN, toolkit::VK_TAB, 0);
+                  ShownBox()->PostMessage(toolkit::WM_KEYDOWN, toolkit::VK_SPACE, 0);
                 }),
             kMsgNo);
 }
 
 TEST_F(MessageBoxTest, SystemCloseGivesOneAndOtherClosesGiveZero) {
-  EXPECT_EQ(Run(4, [] { ShownBox()->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }), 1);
+  EXPECT_EQ(Run(4, [] { ShownBox()->SendMessage(toolkit::WM_SYSCOMMAND, toolkit::SC_CLOSE, 0); }), 1);
   // SC_CLOSE with low bits set is default processing: closed, but not by the close command.
-  EXPECT_EQ(Run(4, [] { ShownBox()->SendMessage(WM_SYSCOMMAND, SC_CLOSE | 3, 0); }), 0);
+  EXPECT_EQ(Run(4, [] { ShownBox()->SendMessage(toolkit::WM_SYSCOMMAND, toolkit::SC_CLOSE | 3, 0); }), 0);
   EXPECT_EQ(Run(1, [] { ShownBox()->DestroyWindow(); }), 0);
 }
 
@@ -160,7 +160,7 @@ class OwnerWindow : public CWindowBase {
 
 TEST_F(MessageBoxTest, OwnerIsDisabledWhileTheBoxRunsAndTakesNoInput) {
   auto* owner = new OwnerWindow;
-  const HWND owner_hwnd = owner->CWindowWnd::Create(0, "owner", WS_OVERLAPPEDWINDOW, 0);
+  const HWND owner_hwnd = owner->CWindowWnd::Create(0, "owner", toolkit::WS_OVERLAPPEDWINDOW, 0);
   owner->ShowWindow(true);
   StepRunner steps;
   steps.Add([owner] {

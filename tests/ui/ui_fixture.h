@@ -33,20 +33,20 @@ class StepRunner final : public toolkit::IMessageHandler {
 
   void Add(std::function<void()> step) { steps_.push_back(std::move(step)); }
   // Posts the first step; the others follow one loop pass apart.
-  void Start() { toolkit::PostMessage(hwnd_, WM_USER, 0, 0); }
+  void Start() { toolkit::PostMessage(hwnd_, toolkit::WM_USER, 0, 0); }
 
   LRESULT HandleMessage(UINT msg, WPARAM, LPARAM) override {
-    if (msg == WM_TIMER) {
+    if (msg == toolkit::WM_TIMER) {
       toolkit::KillTimer(hwnd_, 1);
       ADD_FAILURE() << "the window under test did not close";
       if (toolkit::CWindowWnd* window = toolkit::CWindowWnd::FindWindowOfClass(kWindowClassName)) window->Close(99);
       return 0;
     }
-    if (msg != WM_USER || steps_.empty()) return 0;
+    if (msg != toolkit::WM_USER || steps_.empty()) return 0;
     std::function<void()> step = std::move(steps_.front());
     steps_.pop_front();
     step();
-    if (!steps_.empty()) toolkit::PostMessage(hwnd_, WM_USER, 0, 0);
+    if (!steps_.empty()) toolkit::PostMessage(hwnd_, toolkit::WM_USER, 0, 0);
     return 0;
   }
 

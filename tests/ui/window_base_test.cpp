@@ -50,7 +50,7 @@ class WindowBaseTest : public ::testing::Test {
   static void SetUpTestSuite() { testing::UseEmbeddedSkin(); }
   void SetUp() override {
     window_ = new TestWindow;
-    hwnd_ = window_->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+    hwnd_ = window_->CWindowWnd::Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
   }
   void TearDown() override {
     if (toolkit::IsWindow(hwnd_)) window_->DestroyWindow();
@@ -93,7 +93,7 @@ TEST_F(WindowBaseTest, WindowInitComesWithTheFirstPaintOfAShownWindowOnly) {
   window_->ShowWindow(true);
   Pump();
   EXPECT_EQ(window_->windowinit_calls, 1);
-  window_->PostMessage(WM_USER + 1);  // anything the window handles repaints it
+  window_->PostMessage(toolkit::WM_USER + 1);  // anything the window handles repaints it
   Pump();
   EXPECT_EQ(window_->windowinit_calls, 1);
 }
@@ -111,7 +111,7 @@ TEST_F(WindowBaseTest, CaptionButtonsCloseWithTheirResults) {
   }
   TearDown();
   SetUp();
-  EXPECT_EQ(RunModal([&] { window_->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }), 1u);
+  EXPECT_EQ(RunModal([&] { window_->SendMessage(toolkit::WM_SYSCOMMAND, toolkit::SC_CLOSE, 0); }), 1u);
   // The close button of the layout, clicked through the input path.
   TearDown();
   SetUp();
@@ -133,7 +133,7 @@ TEST_F(WindowBaseTest, ClosingDestroysAndDeletesTheWindow) {
   EXPECT_FALSE(toolkit::IsWindow(hwnd_));
   EXPECT_EQ(deleted_windows, before + 1);
   EXPECT_EQ(toolkit::CWindowWnd::FromHandle(hwnd_), nullptr);
-  EXPECT_FALSE(toolkit::PostMessage(hwnd_, WM_USER, 0, 0));
+  EXPECT_FALSE(toolkit::PostMessage(hwnd_, toolkit::WM_USER, 0, 0));
 }
 
 TEST_F(WindowBaseTest, MaximiseAndRestoreSwapTheCaptionButtons) {
@@ -182,7 +182,8 @@ TEST_F(WindowBaseTest, HideButtonHidesAndCentres) {
 TEST_F(WindowBaseTest, HeightChangeRelaysTheTreeOut) {
   RECT rc;
   window_->GetWindowRect(rc);
-  window_->SetWindowPos(0, 0, 0, rc.Width(), 180, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  window_->SetWindowPos(0, 0, 0, rc.Width(), 180,
+                        toolkit::SWP_NOMOVE | toolkit::SWP_NOZORDER | toolkit::SWP_NOACTIVATE);
   RECT now;
   window_->GetWindowRect(now);
   EXPECT_EQ(now.left, rc.left);
@@ -196,9 +197,9 @@ TEST_F(WindowBaseTest, CaptionDragMovesTheWindowButNotFromAButton) {
   window_->ShowWindow(true);
   RECT start;
   window_->GetWindowRect(start);
-  window_->SendMessage(WM_LBUTTONDOWN, 0, MakePointParam(100, 100));
-  window_->SendMessage(WM_MOUSEMOVE, 0, MakePointParam(130, 120));
-  window_->SendMessage(WM_LBUTTONUP, 0, MakePointParam(130, 120));
+  window_->SendMessage(toolkit::WM_LBUTTONDOWN, 0, toolkit::MakePointParam(100, 100));
+  window_->SendMessage(toolkit::WM_MOUSEMOVE, 0, toolkit::MakePointParam(130, 120));
+  window_->SendMessage(toolkit::WM_LBUTTONUP, 0, toolkit::MakePointParam(130, 120));
   RECT moved;
   window_->GetWindowRect(moved);
   EXPECT_EQ(moved.left - start.left, 30);
@@ -206,14 +207,14 @@ TEST_F(WindowBaseTest, CaptionDragMovesTheWindowButNotFromAButton) {
 
   // Pressing the close button (inside the caption area) does not drag; it presses the button.
   const RECT close = window_->GetPaintManager().FindControl("btnSysClose")->GetPos();
-  const LPARAM on_close = MakePointParam(close.left + 5, close.top + 5);
-  window_->SendMessage(WM_LBUTTONDOWN, 0, on_close);
+  const LPARAM on_close = toolkit::MakePointParam(close.left + 5, close.top + 5);
+  window_->SendMessage(toolkit::WM_LBUTTONDOWN, 0, on_close);
   EXPECT_TRUE(window_->GetPaintManager().FindControl("btnSysClose")->GetState() & toolkit::UISTATE_PUSHED);
-  window_->SendMessage(WM_MOUSEMOVE, 0, MakePointParam(300, 300));
+  window_->SendMessage(toolkit::WM_MOUSEMOVE, 0, toolkit::MakePointParam(300, 300));
   RECT still;
   window_->GetWindowRect(still);
   EXPECT_EQ(still, moved);
-  window_->SendMessage(WM_LBUTTONUP, 0, MakePointParam(300, 300));  // released elsewhere: no click
+  window_->SendMessage(toolkit::WM_LBUTTONUP, 0, toolkit::MakePointParam(300, 300));  // released elsewhere: no click
   Pump();
   EXPECT_TRUE(toolkit::IsWindow(hwnd_));
 }

@@ -56,12 +56,12 @@ class WindowSnapshotTest : public ::testing::Test {
   // A launcher window prepared as it is shown: release notes (or none), height 340 (or 180), progress.
   LauncherLikeWindow* Launcher(const std::string& notes, int progress) {
     auto* window = new LauncherLikeWindow;
-    window->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+    window->CWindowWnd::Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
     window->GetPaintManager().FindControl("edt_content")->SetText(notes);
     window->GetPaintManager().FindControl("lay_detail")->SetVisible(!notes.empty());
     RECT rc;
     window->GetWindowRect(rc);
-    window->SetWindowPos(0, 0, 0, rc.Width(), notes.empty() ? 180 : 340, SWP_NOMOVE | SWP_NOZORDER);
+    window->SetWindowPos(0, 0, 0, rc.Width(), notes.empty() ? 180 : 340, toolkit::SWP_NOMOVE | toolkit::SWP_NOZORDER);
     dynamic_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(progress);
     return window;
   }
@@ -129,10 +129,11 @@ TEST_F(WindowSnapshotTest, LongReleaseNotesScrollToTheirEndByWheelKeysAndThumb) 
 
   // The wheel over the notes, then the End key once the box has the focus (a click on it).
   const POINT in_text{text.left + 20, text.top + 20};
-  window->SendMessage(WM_MOUSEWHEEL, MakeWheelParam(-WHEEL_DELTA), MakePointParam(in_text.x, in_text.y));
+  window->SendMessage(toolkit::WM_MOUSEWHEEL, toolkit::MakeWheelParam(-toolkit::WHEEL_DELTA),
+                      toolkit::MakePointParam(in_text.x, in_text.y));
   EXPECT_GT(edit->GetScrollPos(), 0);
   toolkit::ClickAt(*window, in_text);
-  toolkit::PressKey(*window, VK_END);
+  toolkit::PressKey(*window, toolkit::VK_END);
   frame = window->RenderFrame();
   EXPECT_EQ(frame.At(x, bar.bottom - 5), normal) << "the thumb at the bottom";
   EXPECT_NE(frame.At(x, bar.top + 5), normal);
@@ -141,14 +142,14 @@ TEST_F(WindowSnapshotTest, LongReleaseNotesScrollToTheirEndByWheelKeysAndThumb) 
 
   // The thumb dragged back to the top, hot under the pointer and pushed while pressed.
   const RECT thumb = edit->GetVerticalScrollBar()->GetThumbRect();
-  window->SendMessage(WM_MOUSEMOVE, 0, MakePointParam(x, thumb.top + 3));
+  window->SendMessage(toolkit::WM_MOUSEMOVE, 0, toolkit::MakePointParam(x, thumb.top + 3));
   EXPECT_EQ(window->RenderFrame().At(x, thumb.top + 6), hot);
-  window->SendMessage(WM_LBUTTONDOWN, 0, MakePointParam(x, thumb.top + 3));
-  window->SendMessage(WM_MOUSEMOVE, 0, MakePointParam(x, bar.top - 40));
+  window->SendMessage(toolkit::WM_LBUTTONDOWN, 0, toolkit::MakePointParam(x, thumb.top + 3));
+  window->SendMessage(toolkit::WM_MOUSEMOVE, 0, toolkit::MakePointParam(x, bar.top - 40));
   frame = window->RenderFrame();
   EXPECT_EQ(edit->GetScrollPos(), 0);
   EXPECT_EQ(frame.At(x, bar.top + 5), pushed);
-  window->SendMessage(WM_LBUTTONUP, 0, MakePointParam(x, bar.top - 40));
+  window->SendMessage(toolkit::WM_LBUTTONUP, 0, toolkit::MakePointParam(x, bar.top - 40));
   EXPECT_EQ(InkIn(window->RenderFrame(), text), top_ink);
   window->DestroyWindow();
 }
@@ -182,7 +183,7 @@ TEST_F(WindowSnapshotTest, CloseButtonShowsItsHotPartUnderThePointer) {
   ASSERT_GE(px, 0);
 
   auto* window = new LauncherLikeWindow;
-  window->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+  window->CWindowWnd::Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
   window->ShowWindow(true);
   window->RenderFrame();  // lays the tree out
   const RECT close = window->GetPaintManager().FindControl("btnSysClose")->GetPos();
@@ -190,9 +191,9 @@ TEST_F(WindowSnapshotTest, CloseButtonShowsItsHotPartUnderThePointer) {
   ASSERT_TRUE(toolkit::HoverControl(*window, "btnSysClose"));
   EXPECT_EQ(window->RenderFrame().At(close.left + px, close.top + py), states.At(px + 24, py));
   // Pressed: statecount 2 shows part 1 too.
-  window->SendMessage(WM_LBUTTONDOWN, 0, MakePointParam(close.left + 12, close.top + 12));
+  window->SendMessage(toolkit::WM_LBUTTONDOWN, 0, toolkit::MakePointParam(close.left + 12, close.top + 12));
   EXPECT_EQ(window->RenderFrame().At(close.left + px, close.top + py), states.At(px + 24, py));
-  window->SendMessage(WM_MOUSELEAVE);
+  window->SendMessage(toolkit::WM_MOUSELEAVE);
   window->DestroyWindow();
 }
 

@@ -42,7 +42,7 @@ class LauncherLikeWindow : public CWindowBase {
 bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
   struct Deadline final : toolkit::IMessageHandler {
     LRESULT HandleMessage(UINT msg, WPARAM, LPARAM) override {
-      if (msg == WM_TIMER) passed = true;
+      if (msg == toolkit::WM_TIMER) passed = true;
       return 0;
     }
     bool passed = false;
@@ -50,7 +50,7 @@ bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
   const HWND timer = toolkit::RegisterWindow(&deadline);
   toolkit::SetTimer(timer, 1, static_cast<unsigned>(seconds) * 1000);
   // A zero-delay post makes the loop come back at once when `done` already holds.
-  toolkit::PostMessage(timer, WM_NULL, 0, 0);
+  toolkit::PostMessage(timer, toolkit::WM_NULL, 0, 0);
   toolkit::RunNestedLoop([&] { return done() || deadline.passed; });
   toolkit::UnregisterWindow(timer);
   return done();
@@ -90,11 +90,11 @@ class WindowX11Test : public ::testing::Test {
   // A launcher window with the notes, shown and painted at the centre of the screen.
   LauncherLikeWindow* Show(const std::string& notes) {
     auto* window = new LauncherLikeWindow;
-    window->CWindowWnd::Create(0, "更新", WS_OVERLAPPEDWINDOW, 0);
+    window->CWindowWnd::Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
     window->GetPaintManager().FindControl("edt_content")->SetText(notes);
     window->CenterWindow();
     window->ShowWindow(true);
-    window->SendMessage(WM_PAINT);
+    window->SendMessage(toolkit::WM_PAINT);
     XSync(display(), False);
     return window;
   }
@@ -150,8 +150,8 @@ TEST_F(WindowX11Test, CornersShowTheDesktopWithoutACompositingManagerAtEverySize
   // the transparent margin and the corners show the desktop, the panel its own pixels, and the screen
   // below a window that shrank the desktop again.
   for (int height : {340, 180, 340}) {
-    window->SetWindowPos(0, 0, 0, 680, height, SWP_NOMOVE | SWP_NOZORDER);
-    window->SendMessage(WM_PAINT);
+    window->SetWindowPos(0, 0, 0, 680, height, toolkit::SWP_NOMOVE | toolkit::SWP_NOZORDER);
+    window->SendMessage(toolkit::WM_PAINT);
     XSync(display(), False);
     const toolkit::Bitmap frame = window->RenderFrame();
     ASSERT_EQ(frame.height(), height);

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "install/shared_memory.h"
+#include "install/progress_channel.h"
 #include "peer_log.h"
 
 namespace {
@@ -59,7 +59,7 @@ std::chrono::milliseconds SlotTimeout() {
 }
 
 // The launcher takes a message by emptying the slot; this peer polls for that.
-bool WaitUntilTaken(const install::CSharedMemory& memory, std::chrono::milliseconds timeout) {
+bool WaitUntilTaken(const install::ProgressChannel& memory, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (memory.Read() != "") {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   RecordPeerStart(argc, argv);
   if (argc <= 5) return 2;
   const std::string channel = argv[5];
-  install::CSharedMemory memory;
+  install::ProgressChannel memory;
   if (!memory.Open(channel)) return 2;
 
   const char* script = std::getenv("VANTIKO_INSTALLER_SCRIPT");

@@ -24,7 +24,7 @@ class UpdateWindow : public ui::CWindowBase {
 
 UpdateWindow* CreateUpdateWindow(const std::string& notes) {
   auto* window = new UpdateWindow;
-  window->Create(0, toolkit::LookupText("title"), WS_OVERLAPPEDWINDOW, 0);
+  window->Create(0, toolkit::LookupText("title"), toolkit::WS_OVERLAPPEDWINDOW, 0);
   window->GetPaintManager().FindControl("edt_content")->SetText(notes);
   window->GetPaintManager().FindControl("lay_detail")->SetVisible(true);
   static_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(40);
@@ -53,8 +53,9 @@ bool WriteScrolledNotes(const std::string& path) {
   UpdateWindow* window = CreateUpdateWindow(notes);
   window->RenderFrame();  // lays the notes out
   const RECT box = window->GetPaintManager().FindControl("edt_content")->GetPos();
-  const LPARAM over = MakePointParam((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-  for (int notch = 0; notch < 2; ++notch) window->SendMessage(WM_MOUSEWHEEL, MakeWheelParam(-WHEEL_DELTA), over);
+  const LPARAM over = toolkit::MakePointParam((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  for (int notch = 0; notch < 2; ++notch)
+    window->SendMessage(toolkit::WM_MOUSEWHEEL, toolkit::MakeWheelParam(-toolkit::WHEEL_DELTA), over);
   const bool ok = window->Snapshot(path);
   window->DestroyWindow();
   return ok;

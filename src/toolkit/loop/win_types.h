@@ -35,6 +35,8 @@ struct POINT {
   bool operator==(const POINT&) const = default;
 };
 
+namespace toolkit {
+
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
@@ -81,3 +83,5 @@ inline constexpr WPARAM VK_DOWN = 0x28;
 
 // One notch of the mouse wheel in WM_MOUSEWHEEL's delta.
 inline constexpr int WHEEL_DELTA = 120;
+
+}  // namespace toolkit

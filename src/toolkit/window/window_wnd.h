@@ -19,15 +19,11 @@
 #include "toolkit/loop/win_types.h"
 #include "toolkit/render/bitmap.h"
 
-// Window styles and placement flags, with their Win32 values. The toolkit keeps the style words as
-// given; a window is shown only through ShowWindow (WS_VISIBLE is not acted on).
+namespace toolkit {
+
+// Window styles and placement flags, with their Win32 values. The toolkit does not act on the style
+// words: a window is shown only through ShowWindow.
 inline constexpr UINT WS_OVERLAPPEDWINDOW = 0x00CF0000;
-inline constexpr UINT WS_POPUP = 0x80000000;
-inline constexpr UINT WS_VISIBLE = 0x10000000;
-inline constexpr UINT WS_CLIPSIBLINGS = 0x04000000;
-inline constexpr UINT WS_CLIPCHILDREN = 0x02000000;
-inline constexpr UINT WS_CAPTION = 0x00C00000;
-inline constexpr UINT WS_SYSMENU = 0x00080000;
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
 inline constexpr UINT SWP_NOSIZE = 0x0001;
@@ -69,8 +65,6 @@ inline bool IsInputMessage(UINT msg) {
 
 // WM_KEYDOWN: lparam bit set while Shift is held (Shift+Tab moves the focus backwards).
 inline constexpr LPARAM kKeyShiftFlag = LPARAM{1} << 28;
-
-namespace toolkit {
 
 class X11Surface;
 

@@ -1,8 +1,8 @@
-#include "install/shared_memory.h"
+#include "install/progress_channel.h"
 
 namespace install {
 
-bool CSharedMemory::Create(const std::string& name) {
+bool ProgressChannel::Create(const std::string& name) {
   Close();
   memory_ = platform::SharedMemoryRegion::CreateNew(name, kCreateSize);
   if (!memory_.valid()) return false;
@@ -11,13 +11,13 @@ bool CSharedMemory::Create(const std::string& name) {
   return true;
 }
 
-bool CSharedMemory::Open(const std::string& name) {
+bool ProgressChannel::Open(const std::string& name) {
   Close();
   memory_ = platform::SharedMemoryRegion::OpenExisting(name);
   return memory_.valid();
 }
 
-std::optional<std::string> CSharedMemory::Read() const {
+std::optional<std::string> ProgressChannel::Read() const {
   if (!memory_.valid()) return std::string();
   std::optional<std::string> first = memory_.Read(0, 1);
   if (!first || first->empty() || first->front() == '\0') return std::string();
@@ -34,7 +34,7 @@ std::optional<std::string> CSharedMemory::Read() const {
   return text;
 }
 
-void CSharedMemory::Write(std::string_view text) {
+void ProgressChannel::Write(std::string_view text) {
   if (!memory_.valid() || text.size() >= memory_.size()) return;
   if (!text.empty()) {
     std::string rest(text.substr(1));
@@ -45,7 +45,7 @@ void CSharedMemory::Write(std::string_view text) {
   memory_.Write(0, std::string_view(&first, 1));
 }
 
-void CSharedMemory::Close() {
+void ProgressChannel::Close() {
   if (created_) platform::SharedMemoryRegion::Unlink(name_);
   memory_ = platform::SharedMemoryRegion();
   name_.clear();

@@ -1,5 +1,5 @@
 #pragma once
-// CSharedMemory: the named shared-memory region of the installer progress channel, one per object.
+// ProgressChannel: the installer progress channel, a named shared-memory region, one per object.
 //
 // The region's message slot starts at offset 0: one text ended by a NUL byte; a first byte of 0 means
 // "no message". The writer puts the text behind the first byte before it stores the first byte, and
@@ -17,17 +17,17 @@
 
 namespace install {
 
-class CSharedMemory {
+class ProgressChannel {
  public:
   // Size of a region this object creates.
   static constexpr size_t kCreateSize = 102400000;
   // A message longer than this is unreadable: nothing from the other side makes the reader hold more.
   static constexpr size_t kMaxMessageBytes = 64 * 1024;
 
-  CSharedMemory() = default;
-  CSharedMemory(const CSharedMemory&) = delete;
-  CSharedMemory& operator=(const CSharedMemory&) = delete;
-  ~CSharedMemory() { Close(); }
+  ProgressChannel() = default;
+  ProgressChannel(const ProgressChannel&) = delete;
+  ProgressChannel& operator=(const ProgressChannel&) = delete;
+  ~ProgressChannel() { Close(); }
 
   // Both first close the region held before, as Close does.
   // Creates a new region of that name (never one that exists already, whoever made it), mode 0600,
