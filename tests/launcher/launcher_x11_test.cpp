@@ -1,13 +1,14 @@
 // The launcher on a real X server (a private Xvfb), answered with xdotool as a user would:
 // the update question appears over the hidden launcher; Return takes the update, the second button
 // declines it; the update window's close button ends the launcher even while it downloads, and the next
-// start continues that download.
+// start continues that download. A start that only starts the client loads nothing of the display.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "launcher_sandbox.h"
 #include "support/child_process.h"
@@ -88,6 +89,26 @@ TEST(LauncherWindowX11Test, ClosingTheUpdateWindowDuringTheDownloadEndsTheLaunch
   EXPECT_TRUE(launcher_test::ReadFile(sandbox.installer_cache()) == package);
   EXPECT_NE(launcher_test::RecordedChannel(sandbox.PeerLog()), "") << sandbox.PeerLog();
   EXPECT_EQ(sandbox.Stats(), "") << "no failure was reported";
+}
+
+// With a display at hand, a start without a newer release never shows a window, so it maps none of the
+// display and font libraries, nor what they bring along (the dynamic loader's record of the launcher).
+TEST(LauncherWindowX11Test, AStartThatOnlyStartsTheClientLoadsNoDisplayLibrary) {
+  Sandbox sandbox;
+  SKIP_UNLESS(test_support::UsePrivateXServer()) << "needs Xvfb";
+  sandbox.SetEnv("DISPLAY", std::getenv("DISPLAY"));
+  sandbox.SetEnv("LD_DEBUG", "files");
+  sandbox.SetEnv("LD_DEBUG_OUTPUT", (sandbox.root() / "loader").string());
+  sandbox.StartServer(sandbox.Answer(test_support::BuildVersionCode(), "VantikoInstaller", false));
+  auto launcher = sandbox.StartLauncher();
+  ASSERT_EQ(launcher->Wait(10s), 0) << sandbox.LauncherOutput();
+  const std::string loaded = launcher_test::ReadFile(sandbox.root() / ("loader." + std::to_string(launcher->pid())));
+  ASSERT_NE(loaded.find("file=libcurl.so"), std::string::npos) << "no record of the launcher's libraries";
+  std::vector<std::string> mapped;
+  for (const char* library : {"libX11.", "libxcb.", "libXext.", "libXau.", "libfreetype.", "libfontconfig.",
+                              "libpng16.", "libexpat.", "libsystemd."})
+    if (loaded.find(std::string("file=") + library) != std::string::npos) mapped.push_back(library);
+  EXPECT_EQ(mapped, std::vector<std::string>{});
 }
 
 class LauncherX11Test : public ::testing::Test {

@@ -61,7 +61,10 @@ TEST(PackageContents, InstallsTheLauncherEntryIconsAndMetadataThatTheCheckersAcc
   const ProgramOutcome fields =
       RunProgram({"dpkg-deb", "-f", PACKAGE_FILE, "Package", "Version", "Depends", "Recommends"});
   EXPECT_NE(fields.output.find("Version: " + test_support::BuildVersion() + "\n"), std::string::npos) << fields.output;
-  EXPECT_NE(fields.output.find("libc6 (>= "), std::string::npos) << fields.output;
+  // Linked libraries, and those loaded when a window is first needed.
+  for (const char* library :
+       {"libc6 (>= ", "libfontconfig1 (>= ", "libfreetype6 (>= ", "libx11-6", "libxext6", "libcurl4 (>= "})
+    EXPECT_NE(fields.output.find(library), std::string::npos) << library << " in " << fields.output;
   EXPECT_NE(fields.output.find("Recommends: fonts-wqy-zenhei | fonts-noto-cjk, pkexec | policykit-1"),
             std::string::npos)
       << fields.output;

@@ -5,6 +5,8 @@
 
 #include <systemd/sd-bus.h>
 
+#include "platform/shared_library.h"
+
 namespace toolkit::a11y {
 
 // clang-format off
@@ -20,9 +22,7 @@ namespace toolkit::a11y {
 // clang-format on
 
 struct SdBusApi {
-#define SD_BUS_API_MEMBER(name) decltype(&::name) name = nullptr;
-  SD_BUS_API_FUNCTIONS(SD_BUS_API_MEMBER)
-#undef SD_BUS_API_MEMBER
+  SD_BUS_API_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION)
 };
 
 // Loads libsystemd on the first call; false when it or one of the functions is missing.

@@ -1,15 +1,12 @@
 #include "toolkit/render/font_engine.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
-
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
 
+#include "toolkit/render/font_libraries.h"
 #include "toolkit/render/font_matcher.h"
 #include "toolkit/render/utf8_text.h"
 
@@ -56,6 +53,7 @@ FontSpec ScaledFont(const FontSpec& font, int scale) {
 }
 
 struct FontEngine::Impl {
+  bool started = false;
   FT_Library library = nullptr;
   std::map<std::pair<std::string, int>, FT_Face> opened;  // null when the file failed to open
   std::unordered_map<std::string, FT_Face> primary_by_name;
@@ -67,20 +65,30 @@ struct FontEngine::Impl {
 
   ~Impl() {
     for (auto& [key, face] : opened)
-      if (face != nullptr) FT_Done_Face(face);
-    if (library != nullptr) FT_Done_FreeType(library);
+      if (face != nullptr) FreeType().FT_Done_Face(face);
+    if (library != nullptr) FreeType().FT_Done_FreeType(library);
+  }
+
+  // FreeType starts with the first face opened: an engine whose text is never measured or drawn (a
+  // window made but never shown) loads no font library.
+  FT_Library Library() {
+    if (!started) {
+      started = true;
+      if (!LoadFreeType() || FreeType().FT_Init_FreeType(&library) != 0) library = nullptr;
+    }
+    return library;
   }
 
   FT_Face Open(const std::optional<FaceLocation>& loc) {
-    if (!loc || library == nullptr) return nullptr;
+    if (!loc || Library() == nullptr) return nullptr;
     auto [it, inserted] = opened.try_emplace({loc->file, loc->index}, nullptr);
     if (inserted) {
       FT_Face face = nullptr;
-      if (FT_New_Face(library, loc->file.c_str(), loc->index, &face) == 0) {
+      if (FreeType().FT_New_Face(library, loc->file.c_str(), loc->index, &face) == 0) {
         if (FT_IS_SCALABLE(face)) {
           it->second = face;
         } else {
-          FT_Done_Face(face);  // only outline faces can be drawn at any size and emboldened
+          FreeType().FT_Done_Face(face);  // only outline faces can be drawn at any size and emboldened
         }
       }
     }
@@ -103,9 +111,9 @@ struct FontEngine::Impl {
   }
 
   FT_Face FaceFor(FT_Face primary, char32_t c) {
-    if (primary == nullptr || FT_Get_Char_Index(primary, c) != 0) return primary;
+    if (primary == nullptr || FreeType().FT_Get_Char_Index(primary, c) != 0) return primary;
     FT_Face cjk = Chinese();
-    if (cjk != nullptr && FT_Get_Char_Index(cjk, c) != 0) return cjk;
+    if (cjk != nullptr && FreeType().FT_Get_Char_Index(cjk, c) != 0) return cjk;
     auto [it, inserted] = by_char.try_emplace(c, nullptr);
     if (inserted) it->second = Open(FindFaceForChar(c));
     return it->second != nullptr ? it->second : primary;  // the primary face's "missing" box
@@ -113,15 +121,15 @@ struct FontEngine::Impl {
 
   const FontMetrics& MetricsOf(FT_Face face, int size) {
     auto [it, inserted] = metrics.try_emplace({face, size});
-    if (inserted && face != nullptr && FT_Set_Pixel_Sizes(face, 0, size) == 0) {
+    if (inserted && face != nullptr && FreeType().FT_Set_Pixel_Sizes(face, 0, size) == 0) {
       FontMetrics& m = it->second;
       const FT_Size_Metrics& sm = face->size->metrics;
       m.ascent = CeilPixels(sm.ascender);
       m.descent = CeilPixels(-sm.descender);
       m.line_height = m.ascent + m.descent;
-      const int thickness = CeilPixels(FT_MulFix(face->underline_thickness, sm.y_scale));
+      const int thickness = CeilPixels(FreeType().FT_MulFix(face->underline_thickness, sm.y_scale));
       m.underline_thickness = std::max(1, thickness);
-      const int position = -static_cast<int>(FT_MulFix(face->underline_position, sm.y_scale) >> 6);
+      const int position = -static_cast<int>(FreeType().FT_MulFix(face->underline_position, sm.y_scale) >> 6);
       m.underline_offset = std::clamp(position - m.underline_thickness / 2, 1, std::max(1, m.descent - 1));
     }
     return it->second;
@@ -136,14 +144,15 @@ struct FontEngine::Impl {
     auto [it, inserted] = glyphs.try_emplace(key);
     if (!inserted) return it->second;
     GlyphImage& g = it->second;
-    if (FT_Set_Pixel_Sizes(face, 0, size) != 0 ||
-        FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
+    if (FreeType().FT_Set_Pixel_Sizes(face, 0, size) != 0 ||
+        FreeType().FT_Load_Glyph(face, FreeType().FT_Get_Char_Index(face, c),
+                                 FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
       return g;
     FT_GlyphSlot slot = face->glyph;
-    if (font.bold) FT_GlyphSlot_Embolden(slot);
-    if (font.italic) FT_GlyphSlot_Oblique(slot);
+    if (font.bold) FreeType().FT_GlyphSlot_Embolden(slot);
+    if (font.italic) FreeType().FT_GlyphSlot_Oblique(slot);
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+    if (FreeType().FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
     const FT_Bitmap& bm = slot->bitmap;
     if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return g;
     g.left = slot->bitmap_left;
@@ -160,15 +169,13 @@ struct FontEngine::Impl {
   }
 };
 
-FontEngine::FontEngine() : impl_(std::make_unique<Impl>()) {
-  if (FT_Init_FreeType(&impl_->library) != 0) impl_->library = nullptr;
-}
+FontEngine::FontEngine() : impl_(std::make_unique<Impl>()) {}
 
 FontEngine::~FontEngine() = default;
 
 bool FontEngine::Available() const {
   std::lock_guard lock(mutex_);
-  return impl_->library != nullptr && impl_->Primary("") != nullptr;
+  return impl_->Library() != nullptr && impl_->Primary("") != nullptr;
 }
 
 FontMetrics FontEngine::Metrics(const FontSpec& font) {

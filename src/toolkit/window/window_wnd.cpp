@@ -1,7 +1,5 @@
 #include "toolkit/window/window_wnd.h"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "toolkit/x11/surface_event.h"
 #include "toolkit/x11/x11_connection.h"
 #include "toolkit/x11/x11_surface.h"
+#include "toolkit/x11/xlib_api.h"
 
 namespace toolkit {
 namespace {
@@ -338,8 +337,8 @@ LRESULT CWindowWnd::DefaultSysCommand(WPARAM command) {
       iconic_ = true;
       if (surface_) {
         Display* display = X11Connection::Get()->display();
-        XIconifyWindow(display, surface_->window(), DefaultScreen(display));
-        XFlush(display);
+        Xlib().XIconifyWindow(display, surface_->window(), DefaultScreen(display));
+        Xlib().XFlush(display);
       }
       break;
     default: break;
@@ -351,8 +350,8 @@ void EnableWindow(HWND hwnd, bool enable) { SendMessage(hwnd, WM_ENABLE, enable 
 
 void MessageBeep() {
   if (X11Connection* connection = X11Connection::Get()) {
-    XBell(connection->display(), 0);
-    XFlush(connection->display());
+    Xlib().XBell(connection->display(), 0);
+    Xlib().XFlush(connection->display());
   }
 }
 

@@ -1,9 +1,6 @@
 #include "toolkit/x11/x11_connection.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -15,6 +12,7 @@
 
 #include "toolkit/loop/message_loop.h"
 #include "toolkit/x11/x11_surface.h"
+#include "toolkit/x11/xlib_api.h"
 
 namespace toolkit {
 
@@ -31,11 +29,11 @@ bool StandardTrueColor(const XVisualInfo& info) {
 
 bool Uses32BitPixels(Display* display, int depth) {
   int count = 0;
-  XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+  XPixmapFormatValues* formats = Xlib().XListPixmapFormats(display, &count);
   bool ok = false;
   for (int i = 0; i < count; ++i)
     if (formats[i].depth == depth) ok = formats[i].bits_per_pixel == 32;
-  if (formats != nullptr) XFree(formats);
+  if (formats != nullptr) Xlib().XFree(formats);
   return ok;
 }
 
@@ -44,9 +42,9 @@ bool Uses32BitPixels(Display* display, int depth) {
 X11Connection* X11Connection::Get() {
   static const std::unique_ptr<X11Connection> connection = []() -> std::unique_ptr<X11Connection> {
     const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') return nullptr;
-    XInitThreads();
-    Display* display = XOpenDisplay(nullptr);
+    if (name == nullptr || *name == '\0' || !LoadXlib()) return nullptr;
+    Xlib().XInitThreads();
+    Display* display = Xlib().XOpenDisplay(nullptr);
     if (display == nullptr) return nullptr;
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
     const int event_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -58,50 +56,50 @@ X11Connection* X11Connection::Get() {
 }
 
 X11Connection::X11Connection(Display* display, int event_fd) : display_(display), event_fd_(event_fd) {
-  XSetErrorHandler(IgnoreXError);
+  Xlib().XSetErrorHandler(IgnoreXError);
   root_ = DefaultRootWindow(display_);
   int event_base = 0, error_base = 0;
-  has_shape_ = XShapeQueryExtension(display_, &event_base, &error_base);
+  has_shape_ = Xlib().XShapeQueryExtension(display_, &event_base, &error_base);
 }
 
 X11Connection::~X11Connection() {
-  if (argb_.depth != 0) XFreeColormap(display_, argb_.colormap);
-  XCloseDisplay(display_);
+  if (argb_.depth != 0) Xlib().XFreeColormap(display_, argb_.colormap);
+  Xlib().XCloseDisplay(display_);
   if (event_fd_ >= 0) close(event_fd_);
 }
 
 bool X11Connection::ChooseVisual() {
   const int screen = DefaultScreen(display_);
   XVisualInfo info;
-  if (XMatchVisualInfo(display_, screen, 32, TrueColor, &info) && StandardTrueColor(info) &&
+  if (Xlib().XMatchVisualInfo(display_, screen, 32, TrueColor, &info) && StandardTrueColor(info) &&
       Uses32BitPixels(display_, 32))
-    argb_ = {info.visual, 32, XCreateColormap(display_, root_, info.visual, AllocNone)};
+    argb_ = {info.visual, 32, Xlib().XCreateColormap(display_, root_, info.visual, AllocNone)};
   XVisualInfo pattern;
-  pattern.visualid = XVisualIDFromVisual(DefaultVisual(display_, screen));
+  pattern.visualid = Xlib().XVisualIDFromVisual(DefaultVisual(display_, screen));
   int count = 0;
-  XVisualInfo* found = XGetVisualInfo(display_, VisualIDMask, &pattern, &count);
+  XVisualInfo* found = Xlib().XGetVisualInfo(display_, VisualIDMask, &pattern, &count);
   if (found != nullptr && count > 0 && StandardTrueColor(found[0]) && found[0].depth == 24 &&
       Uses32BitPixels(display_, 24))
     opaque_ = {DefaultVisual(display_, screen), 24, DefaultColormap(display_, screen)};
-  if (found != nullptr) XFree(found);
+  if (found != nullptr) Xlib().XFree(found);
   return argb_.depth != 0 || opaque_.depth != 0;
 }
 
 unsigned long X11Connection::atom(const char* name) {
   std::lock_guard lock(mutex_);
   auto [it, inserted] = atoms_.try_emplace(name, 0);
-  if (inserted) it->second = XInternAtom(display_, name, False);
+  if (inserted) it->second = Xlib().XInternAtom(display_, name, False);
   return it->second;
 }
 
 std::string X11Connection::Resources() const {
-  const char* resources = XResourceManagerString(display_);
+  const char* resources = Xlib().XResourceManagerString(display_);
   return resources ? resources : "";
 }
 
 bool X11Connection::CompositorRunning() {
   const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display_));
-  const bool running = XGetSelectionOwner(display_, atom(selection.c_str())) != 0;
+  const bool running = Xlib().XGetSelectionOwner(display_, atom(selection.c_str())) != 0;
   SignalIfQueued();
   return running;
 }
@@ -114,11 +112,11 @@ RECT X11Connection::WorkArea() {
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, root_, property, offset, count, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
+    if (Xlib().XGetWindowProperty(display_, root_, property, offset, count, False, XA_CARDINAL, &type, &format, &items,
+                                  &after, &data) == Success &&
         format == 32 && items == static_cast<unsigned long>(count))
       use(reinterpret_cast<const long*>(data));
-    if (data != nullptr) XFree(data);
+    if (data != nullptr) Xlib().XFree(data);
   };
   long desktop = 0;
   read_cardinals(atom("_NET_CURRENT_DESKTOP"), 0, 1, [&](const long* v) { desktop = v[0]; });
@@ -132,12 +130,12 @@ RECT X11Connection::WorkArea() {
 }
 
 void X11Connection::Sync() {
-  XSync(display_, False);
+  Xlib().XSync(display_, False);
   SignalIfQueued();
 }
 
 void X11Connection::SignalIfQueued() {
-  if (XEventsQueued(display_, QueuedAlready) > 0) {
+  if (Xlib().XEventsQueued(display_, QueuedAlready) > 0) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = write(event_fd_, &one, sizeof one);  // a full counter is still signalled
   }
@@ -146,9 +144,9 @@ void X11Connection::SignalIfQueued() {
 void X11Connection::Dispatch() {
   std::uint64_t drained = 0;
   [[maybe_unused]] const ssize_t n = read(event_fd_, &drained, sizeof drained);
-  while (XPending(display_) > 0) {
+  while (Xlib().XPending(display_) > 0) {
     XEvent event;
-    XNextEvent(display_, &event);
+    Xlib().XNextEvent(display_, &event);
     X11Surface* surface = nullptr;
     {
       std::lock_guard lock(mutex_);

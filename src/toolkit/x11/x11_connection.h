@@ -1,6 +1,7 @@
 #pragma once
-// The process's one connection to the X server, opened on first use (XInitThreads first). Without
-// DISPLAY, or when the server cannot be reached, there is no connection and no surface is created.
+// The process's one connection to the X server, opened on first use (Xlib loaded and XInitThreads
+// first). Without DISPLAY, without Xlib, or when the server cannot be reached, there is no connection and
+// no surface is created.
 //
 // Events are read by Dispatch(), on the thread that runs the windows. Xlib may pull events off the
 // socket during a round trip (a property read, XSync); the connection then signals its own eventfd,

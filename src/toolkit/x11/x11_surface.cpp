@@ -1,9 +1,6 @@
 #include "toolkit/x11/x11_surface.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +9,7 @@
 #include "toolkit/render/image_geometry.h"
 #include "toolkit/render/utf8_text.h"
 #include "toolkit/x11/alpha_shape.h"
+#include "toolkit/x11/xlib_api.h"
 
 namespace toolkit {
 
@@ -22,8 +20,8 @@ constexpr long kEventMask = ExposureMask | StructureNotifyMask | PointerMotionMa
 constexpr int kMaxIconSide = 512;
 
 void SetUtf8Property(Display* display, Window window, Atom property, Atom type, const std::string& text) {
-  XChangeProperty(display, window, property, type, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  Xlib().XChangeProperty(display, window, property, type, 8, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
 }
 
 }  // namespace
@@ -46,32 +44,32 @@ std::unique_ptr<X11Surface> X11Surface::Create(const SurfaceOptions& options, IS
     attributes.background_pixel = 0;  // transparent
     mask |= CWBackPixel;
   }  // else no background: the server never paints the window black before its frame is drawn
-  const Window window = XCreateWindow(display, connection->root(), 0, 0, static_cast<unsigned>(options.size.cx),
-                                      static_cast<unsigned>(options.size.cy), 0, visual.depth, InputOutput,
-                                      static_cast<Visual*>(visual.visual), mask, &attributes);
+  const Window window = Xlib().XCreateWindow(display, connection->root(), 0, 0, static_cast<unsigned>(options.size.cx),
+                                             static_cast<unsigned>(options.size.cy), 0, visual.depth, InputOutput,
+                                             static_cast<Visual*>(visual.visual), mask, &attributes);
   if (window == 0) return nullptr;
   std::unique_ptr<X11Surface> surface(
       new X11Surface(connection, window, sink, options.size, options.owner, visual, composited));
 
   std::string instance = options.instance_name, klass = options.class_name;
   XClassHint class_hint{instance.data(), klass.data()};
-  XSetClassHint(display, window, &class_hint);
+  Xlib().XSetClassHint(display, window, &class_hint);
   XWMHints wm_hints{};
   wm_hints.flags = InputHint | StateHint;
   wm_hints.input = True;
   wm_hints.initial_state = NormalState;
-  XSetWMHints(display, window, &wm_hints);
+  Xlib().XSetWMHints(display, window, &wm_hints);
   Atom protocols[] = {connection->atom("WM_DELETE_WINDOW")};
-  XSetWMProtocols(display, window, protocols, 1);
+  Xlib().XSetWMProtocols(display, window, protocols, 1);
   // No title bar or border from the window manager: the skin draws the whole window.
   const long motif_hints[5] = {2 /* decorations field valid */, 0, 0 /* no decorations */, 0, 0};
   const Atom motif = connection->atom("_MOTIF_WM_HINTS");
-  XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(motif_hints), 5);
+  Xlib().XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(motif_hints), 5);
   const long pid = getpid();
-  XChangeProperty(display, window, connection->atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&pid), 1);
-  if (options.owner != nullptr) XSetTransientForHint(display, window, options.owner->window());
+  Xlib().XChangeProperty(display, window, connection->atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(&pid), 1);
+  if (options.owner != nullptr) Xlib().XSetTransientForHint(display, window, options.owner->window());
   surface->shaped_ = options.layered && !composited && connection->has_shape();
   surface->SetTitle(options.title);
   surface->SetSizeHints();
@@ -89,16 +87,16 @@ X11Surface::X11Surface(X11Connection* connection, unsigned long window, ISurface
       visual_(visual),
       composited_(composited) {
   if (owner != nullptr) owner_window_ = owner->window();
-  gc_ = XCreateGC(display_, window_, 0, nullptr);
+  gc_ = Xlib().XCreateGC(display_, window_, 0, nullptr);
   connection_->Register(window_, this);
 }
 
 X11Surface::~X11Surface() {
   connection_->Unregister(window_);
   DropFirstFrame();
-  if (gc_ != nullptr) XFreeGC(display_, gc_);
-  XDestroyWindow(display_, window_);
-  XFlush(display_);
+  if (gc_ != nullptr) Xlib().XFreeGC(display_, gc_);
+  Xlib().XDestroyWindow(display_, window_);
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::SetTitle(std::string_view utf8) {
@@ -107,7 +105,7 @@ void X11Surface::SetTitle(std::string_view utf8) {
   const bool ascii = std::all_of(title.begin(), title.end(), [](char c) { return (c & 0x80) == 0; });
   SetUtf8Property(display_, window_, XA_WM_NAME, ascii ? XA_STRING : utf8_string, title);
   SetUtf8Property(display_, window_, connection_->atom("_NET_WM_NAME"), utf8_string, title);
-  XFlush(display_);
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::SetSizeHints() {
@@ -116,26 +114,26 @@ void X11Surface::SetSizeHints() {
   hints.flags = PPosition | USPosition | PSize | PMinSize | PMaxSize;
   hints.width = hints.min_width = hints.max_width = size_.cx;
   hints.height = hints.min_height = hints.max_height = size_.cy;
-  XSetWMNormalHints(display_, window_, &hints);
+  Xlib().XSetWMNormalHints(display_, window_, &hints);
 }
 
 void X11Surface::Resize(SIZE size) {
   if (size.cx <= 0 || size.cy <= 0) return;
   size_ = size;
   SetSizeHints();
-  XResizeWindow(display_, window_, static_cast<unsigned>(size.cx), static_cast<unsigned>(size.cy));
-  XFlush(display_);
+  Xlib().XResizeWindow(display_, window_, static_cast<unsigned>(size.cx), static_cast<unsigned>(size.cy));
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::Move(POINT top_left) {
-  XMoveWindow(display_, window_, top_left.x, top_left.y);
-  XFlush(display_);
+  Xlib().XMoveWindow(display_, window_, top_left.x, top_left.y);
+  Xlib().XFlush(display_);
 }
 
 POINT X11Surface::Position() const {
   int x = 0, y = 0;
   Window child = 0;
-  XTranslateCoordinates(display_, window_, connection_->root(), 0, 0, &x, &y, &child);
+  Xlib().XTranslateCoordinates(display_, window_, connection_->root(), 0, 0, &x, &y, &child);
   return POINT{x, y};
 }
 
@@ -143,10 +141,10 @@ void X11Surface::Center() {
   const RECT work = connection_->WorkArea();
   RECT around = work;
   XWindowAttributes owner{};
-  if (owner_window_ != 0 && XGetWindowAttributes(display_, owner_window_, &owner)) {
+  if (owner_window_ != 0 && Xlib().XGetWindowAttributes(display_, owner_window_, &owner)) {
     int x = 0, y = 0;
     Window child = 0;
-    XTranslateCoordinates(display_, owner_window_, connection_->root(), 0, 0, &x, &y, &child);
+    Xlib().XTranslateCoordinates(display_, owner_window_, connection_->root(), 0, 0, &x, &y, &child);
     around = RECT{x, y, x + owner.width, y + owner.height};
   }
   Move(CenteredPosition(size_, around, work));
@@ -165,14 +163,14 @@ void X11Surface::SetWindowState(const char* state, bool on) {
     event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
     event.xclient.data.l[1] = static_cast<long>(value);
     event.xclient.data.l[3] = 1;  // a normal application
-    XSendEvent(display_, connection_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    Xlib().XSendEvent(display_, connection_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
   } else if (on) {
-    XChangeProperty(display_, window_, net_state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&value), 1);
+    Xlib().XChangeProperty(display_, window_, net_state, XA_ATOM, 32, PropModeReplace,
+                           reinterpret_cast<const unsigned char*>(&value), 1);
   } else {
-    XDeleteProperty(display_, window_, net_state);
+    Xlib().XDeleteProperty(display_, window_, net_state);
   }
-  XFlush(display_);
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::SetTopmost(bool topmost) {
@@ -186,29 +184,29 @@ void X11Surface::Show() {
   // The server paints a window's background as it maps it: with the first frame as the background, the
   // window appears drawn, in the same request.
   const bool drawn = first_frame_ != 0 && first_frame_size_ == size_;
-  if (drawn) XSetWindowBackgroundPixmap(display_, window_, first_frame_);
-  XMapRaised(display_, window_);
+  if (drawn) Xlib().XSetWindowBackgroundPixmap(display_, window_, first_frame_);
+  Xlib().XMapRaised(display_, window_);
   if (drawn) {
     if (composited_)
-      XSetWindowBackground(display_, window_, 0);
+      Xlib().XSetWindowBackground(display_, window_, 0);
     else
-      XSetWindowBackgroundPixmap(display_, window_, None);
+      Xlib().XSetWindowBackgroundPixmap(display_, window_, None);
   }
   DropFirstFrame();
   visible_ = true;
-  XFlush(display_);
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::DropFirstFrame() {
-  if (first_frame_ != 0) XFreePixmap(display_, first_frame_);
+  if (first_frame_ != 0) Xlib().XFreePixmap(display_, first_frame_);
   first_frame_ = 0;
 }
 
 void X11Surface::Hide() {
   if (!visible_) return;
-  XWithdrawWindow(display_, window_, DefaultScreen(display_));
+  Xlib().XWithdrawWindow(display_, window_, DefaultScreen(display_));
   visible_ = false;
-  XFlush(display_);
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::SetIcon(const Bitmap& icon) {
@@ -220,14 +218,14 @@ void X11Surface::SetIcon(const Bitmap& icon) {
   data.push_back(icon.height());
   for (int y = 0; y < icon.height(); ++y)
     for (int x = 0; x < icon.width(); ++x) data.push_back(static_cast<long>(Unpremultiply(icon.At(x, y))));
-  XChangeProperty(display_, window_, connection_->atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-  XFlush(display_);
+  Xlib().XChangeProperty(display_, window_, connection_->atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::Bell() {
-  XBell(display_, 0);
-  XFlush(display_);
+  Xlib().XBell(display_, 0);
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::Present(const Bitmap& frame) { Present(frame, RECT{0, 0, frame.width(), frame.height()}); }
@@ -244,24 +242,24 @@ void X11Surface::Present(const Bitmap& frame, const RECT& dirty) {
     // What an unmapped window is drawn is lost; the frame waits for the map instead (Show).
     if (first_frame_ == 0 || first_frame_size_ != SIZE{frame.width(), frame.height()}) {
       DropFirstFrame();
-      first_frame_ = XCreatePixmap(display_, window_, static_cast<unsigned>(frame.width()),
-                                   static_cast<unsigned>(frame.height()), static_cast<unsigned>(visual_.depth));
+      first_frame_ = Xlib().XCreatePixmap(display_, window_, static_cast<unsigned>(frame.width()),
+                                          static_cast<unsigned>(frame.height()), static_cast<unsigned>(visual_.depth));
       first_frame_size_ = {frame.width(), frame.height()};
     }
     Draw(first_frame_, frame, RECT{0, 0, frame.width(), frame.height()});
   }
-  XFlush(display_);
+  Xlib().XFlush(display_);
 }
 
 void X11Surface::Draw(unsigned long drawable, const Bitmap& frame, const RECT& area) {
   // The image only borrows the frame's pixels; Xlib converts byte order itself when needed.
-  XImage* image =
-      XCreateImage(display_, static_cast<Visual*>(visual_.visual), static_cast<unsigned>(visual_.depth), ZPixmap, 0,
-                   reinterpret_cast<char*>(const_cast<std::uint32_t*>(frame.data())),
-                   static_cast<unsigned>(frame.width()), static_cast<unsigned>(frame.height()), 32, frame.width() * 4);
+  XImage* image = Xlib().XCreateImage(
+      display_, static_cast<Visual*>(visual_.visual), static_cast<unsigned>(visual_.depth), ZPixmap, 0,
+      reinterpret_cast<char*>(const_cast<std::uint32_t*>(frame.data())), static_cast<unsigned>(frame.width()),
+      static_cast<unsigned>(frame.height()), 32, frame.width() * 4);
   if (image == nullptr) return;
-  XPutImage(display_, drawable, gc_, image, area.left, area.top, area.left, area.top,
-            static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()));
+  Xlib().XPutImage(display_, drawable, gc_, image, area.left, area.top, area.left, area.top,
+                   static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()));
   image->data = nullptr;  // not ours to free
   XDestroyImage(image);
 }
@@ -275,8 +273,8 @@ void X11Surface::UpdateShape(const Bitmap& frame) {
   for (const RECT& r : shape)
     rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top), static_cast<unsigned short>(r.Width()),
                      static_cast<unsigned short>(r.Height())});
-  XShapeCombineRectangles(display_, window_, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                          ShapeSet, YXBanded);
+  Xlib().XShapeCombineRectangles(display_, window_, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                                 ShapeSet, YXBanded);
   shape_ = std::move(shape);
 }
 
@@ -309,7 +307,7 @@ void X11Surface::HandleEvent(const XEvent& event) {
       break;
     case KeyPress: {
       XKeyEvent key = event.xkey;
-      out.key = VirtualKeyFromKeysym(XLookupKeysym(&key, 0));
+      out.key = VirtualKeyFromKeysym(Xlib().XLookupKeysym(&key, 0));
       if (out.key == 0) return;
       out.type = SurfaceEvent::Type::kKeyDown;
       out.shift = (event.xkey.state & ShiftMask) != 0;
