@@ -8,9 +8,12 @@
 //   #define FOO_FUNCTIONS(X) X(foo_open) X(foo_close)
 //   struct FooApi { FOO_FUNCTIONS(PLATFORM_LIBRARY_FUNCTION) };
 //
-//   platform::SharedLibrary library("libfoo.so.1");
-//   FOO_FUNCTIONS(PLATFORM_TAKE_FUNCTION)  // takes every function into `api` from `library`
-//   bool usable = library.complete();
+//   bool TakeFoo(FooApi& api) {
+//     platform::SharedLibrary library("libfoo.so.1");
+//     FOO_FUNCTIONS(PLATFORM_TAKE_FUNCTION)  // takes every function into `api` from `library`
+//     return library.complete();
+//   }
+//   using Foo = platform::LibraryTable<FooApi, TakeFoo>;  // Foo::Load(), then Foo::functions()
 
 // A member of a table: a pointer of the type of the function, declared by the library's header.
 #define PLATFORM_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
@@ -39,6 +42,22 @@ class SharedLibrary {
  private:
   void* handle_;
   bool complete_;
+};
+
+// The process's one table of type Api, filled by Take on the first call of Load(); Take says whether
+// every function was found. Load() gives that answer ever after, from any thread.
+template <class Api, bool (*Take)(Api&)>
+class LibraryTable {
+ public:
+  static bool Load() {
+    static const bool loaded = Take(api_);
+    return loaded;
+  }
+  // The functions, once Load() succeeded.
+  static const Api& functions() { return api_; }
+
+ private:
+  static inline Api api_;
 };
 
 }  // namespace platform

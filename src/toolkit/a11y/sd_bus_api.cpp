@@ -10,22 +10,18 @@ extern "C" const unsigned sd_bus_object_vtable_format = 242;
 namespace toolkit::a11y {
 namespace {
 
-SdBusApi api;
-
-bool Load() {
+bool Take(SdBusApi& api) {
   platform::SharedLibrary library("libsystemd.so.0");
   if (!library.Symbol("sd_bus_object_vtable_format")) return false;
   SD_BUS_API_FUNCTIONS(PLATFORM_TAKE_FUNCTION)
   return library.complete();
 }
 
+using Table = platform::LibraryTable<SdBusApi, Take>;
+
 }  // namespace
 
-bool LoadSdBus() {
-  static const bool loaded = Load();
-  return loaded;
-}
-
-const SdBusApi& Sd() { return api; }
+bool LoadSdBus() { return Table::Load(); }
+const SdBusApi& Sd() { return Table::functions(); }
 
 }  // namespace toolkit::a11y

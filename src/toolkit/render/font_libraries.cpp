@@ -3,36 +3,26 @@
 namespace toolkit {
 namespace {
 
-FreeTypeApi freetype;
-FontconfigApi fontconfig;
-
-bool TakeFreeType() {
+bool TakeFreeType(FreeTypeApi& api) {
   platform::SharedLibrary library("libfreetype.so.6");
-  FreeTypeApi& api = freetype;
   FREETYPE_FUNCTIONS(PLATFORM_TAKE_FUNCTION)
   return library.complete();
 }
 
-bool TakeFontconfig() {
+bool TakeFontconfig(FontconfigApi& api) {
   platform::SharedLibrary library("libfontconfig.so.1");
-  FontconfigApi& api = fontconfig;
   FONTCONFIG_FUNCTIONS(PLATFORM_TAKE_FUNCTION)
   return library.complete();
 }
 
+using FreeTypeTable = platform::LibraryTable<FreeTypeApi, TakeFreeType>;
+using FontconfigTable = platform::LibraryTable<FontconfigApi, TakeFontconfig>;
+
 }  // namespace
 
-bool LoadFreeType() {
-  static const bool loaded = TakeFreeType();
-  return loaded;
-}
-
-bool LoadFontconfig() {
-  static const bool loaded = TakeFontconfig();
-  return loaded;
-}
-
-const FreeTypeApi& FreeType() { return freetype; }
-const FontconfigApi& Fontconfig() { return fontconfig; }
+bool LoadFreeType() { return FreeTypeTable::Load(); }
+bool LoadFontconfig() { return FontconfigTable::Load(); }
+const FreeTypeApi& FreeType() { return FreeTypeTable::functions(); }
+const FontconfigApi& Fontconfig() { return FontconfigTable::functions(); }
 
 }  // namespace toolkit

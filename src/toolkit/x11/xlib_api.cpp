@@ -3,9 +3,7 @@
 namespace toolkit {
 namespace {
 
-XlibApi api;
-
-bool Load() {
+bool Take(XlibApi& api) {
   {
     platform::SharedLibrary library("libX11.so.6");
     XLIB_FUNCTIONS(PLATFORM_TAKE_FUNCTION)
@@ -16,13 +14,11 @@ bool Load() {
   return library.complete();
 }
 
+using Table = platform::LibraryTable<XlibApi, Take>;
+
 }  // namespace
 
-bool LoadXlib() {
-  static const bool loaded = Load();
-  return loaded;
-}
-
-const XlibApi& Xlib() { return api; }
+bool LoadXlib() { return Table::Load(); }
+const XlibApi& Xlib() { return Table::functions(); }
 
 }  // namespace toolkit
