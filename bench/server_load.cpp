@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 #include "install/installation_id.h"
-#include "launcher/launcher_messages.h"
+#include "launcher/flow_intervals.h"
 #include "launcher/rollout.h"
 #include "platform/random_source.h"
 

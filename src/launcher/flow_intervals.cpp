@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "launcher/launcher_messages.h"
+#include "launcher/flow_intervals.h"
 #include "net/retry_policy.h"
 
 namespace launcher {

@@ -1,14 +1,13 @@
 #pragma once
 // CLauncher: the launcher's one window and the owner of the update flow.
 //
-// Its window initialisation takes the decision before creation returns: run an update found in the
-// update cache; otherwise ask the server and either start the client (the net helper) and close, or —
-// after the update prompt, unless the release is forced — go on to install the new release.
-// `IsUpdating()` then tells whether the window is to be shown. Every later step (stopping the client,
-// downloading unless a matching installer is already cached, the background re-check, the failure
-// reports) runs on a worker and arrives as a window message: the workers (window_job.h, the download,
-// the installer progress reader, the closing thread) hold only the window's handle, never this object,
-// so nothing reaches it once the window is gone.
+// The update flow (update_flow.h) decides; this window only asks it what to do, carries that out and
+// draws. Its initialisation takes the decision before creation returns (an update found in the update
+// cache, else the server's answer, and the update prompt unless the release is forced); `IsUpdating()`
+// then tells whether the window is to be shown. Every later step (stopping the client, the patch, the
+// download, the gate, the installer's start and progress, the background re-check, the closing wait)
+// runs on a worker (window_job.h) and arrives as a window message, which goes to the flow: the workers
+// hold only the window's handle, never this object, so nothing reaches it once the window is gone.
 
 #include <memory>
 #include <optional>
@@ -21,7 +20,8 @@
 #include "install/update_cache.h"
 #include "launcher/launcher_messages.h"
 #include "launcher/package_download.h"
-#include "launcher/update_stage.h"
+#include "launcher/update_flow.h"
+#include "launcher/window_job.h"
 #include "net/streaming_digests.h"
 #include "net/update_signature.h"
 #include "net/version_info.h"
@@ -49,8 +49,8 @@ class CLauncher : public ui::CWindowBase {
   // rollout_bucket: this machine's bucket (0 to 99) for staged rollouts (launcher/rollout.h).
   CLauncher(net::UpdateKeys update_keys, int rollout_bucket);
 
-  // Set during window initialisation when an update is under way: the window is shown exactly then.
-  bool IsUpdating() const { return updating_; }
+  // Known once the window is created: an update is under way, and the window is to be shown.
+  bool IsUpdating() const { return flow_.IsUpdating(); }
   // Before showing: the release note (if any) into the note box, and the window height to match.
   void PrepareShow();
 
@@ -63,34 +63,35 @@ class CLauncher : public ui::CWindowBase {
   void InitWindow() override;
 
  private:
-  // The decision and the prompt, while the window is created.
-  bool ResumeCachedUpdate();
-  bool CheckForUpdate();
-  bool ConfirmUpdate();
-  void StartClientAndClose();
+  // What the decision is taken from: the update cache, the server, the user.
+  CachedUpdate ReadCachedUpdate();
+  ServerAnswer AskServer();
+  bool AskUser();
 
-  // The later stages, and the window's reaction to their results.
-  void EnterStage(UpdateStage stage);
-  // The gate on a worker; downloaded: the digests computed while the installer arrived, if it did.
-  void CheckInstaller(std::optional<net::Digests> downloaded);
-  void OnClientStopped(bool stopped);
-  // checked: the installer's descriptor when it passed the gate, else null or invalid.
-  void OnInstallerChecked(const std::shared_ptr<platform::UniqueFd>& checked);
-  void OnInstallerStarted(const InstallerRun& run);
+  // Carries the flow's effects out, in their order.
+  void Apply(const Effects& effects);
+  // A worker's result message, handed to the flow: its result, or the worker's failure.
+  template <typename Result, typename Handler>
+  void Route(Work work, WPARAM wparam, Handler handler);
+
+  // The workers of the stages and of the hidden launcher; each sends its result as a message.
+  void StartWork(Work work);
   void StartPatch();
-  void OnPatchDone(install::PatchOutcome outcome);
   void StartDownload();
+  void CheckInstaller();
+  void StartInstaller();
+  void StartProgressReader();
+  void StartRecheck();
+  void StartClosingWait();
   // A download job with the cache's paths only.
   DownloadJob DownloadPaths() const;
-  void StartProgressReader();
-  void StartClosingThread();
 
-  // Handlers of the launcher messages.
-  void OnRetryTimer();
-  void OnRecheckDone();
+  // The results that carry more than the flow needs.
+  void OnInstallerChecked(WPARAM wparam);
+  void OnInstallerStarted(WPARAM wparam);
+
+  // What the window draws of the installer's and the download's progress.
   void OnDownloadProgress(WPARAM percent);
-  void OnDownloadFinished(const net::Digests& digests);
-  void OnUpdateFailed(WPARAM kind);
   void OnInstallError(WPARAM code);
   void OnInstallRange(WPARAM maximum);
   void OnInstallProgress(WPARAM value);
@@ -115,11 +116,10 @@ class CLauncher : public ui::CWindowBase {
   // The progress channel of the installer run, if one was made; its name is removed with the window
   // at the latest, since the process may end before the reader notices that the window is gone.
   std::string progress_channel_;
-  // Shared with the closing thread, which may still wait on it when this object is gone.
+  // Set once no background re-check is pending; shared with the closing wait, which may still wait on
+  // it when this object is gone.
   std::shared_ptr<platform::ManualResetEvent> background_done_;
-  FlowIntervals intervals_;
   int rollout_bucket_;
-  bool updating_ = false;
   UpdateFlow flow_;
   // The installer that passed the gate, from the gate until its start: the file started is this one.
   std::shared_ptr<platform::UniqueFd> checked_installer_;
@@ -129,8 +129,11 @@ class CLauncher : public ui::CWindowBase {
   std::shared_ptr<platform::ChildProcess> installer_;
   // The exit code of installer_ that means the gate refused it (the elevation helper started), else -1.
   int installer_rejected_code_ = -1;
-  // The closing thread could not be started while the re-check was pending: close after it.
-  bool close_after_recheck_ = false;
 };
+
+template <typename Result, typename Handler>
+inline void CLauncher::Route(Work work, WPARAM wparam, Handler handler) {
+  Apply(JobFailed(wparam) ? flow_.OnWorkerFailed(work) : handler(JobResult<Result>(wparam)));
+}
 
 }  // namespace launcher

@@ -74,14 +74,13 @@ void WindowDownloadProgress::OnProgress(int32_t /*user_value*/, double total, do
   toolkit::SendMessage(window_, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(percent), 0);
 }
 
-void PackageDownloadThread(const DownloadJob& job) {
+DownloadReport DownloadForWindow(const DownloadJob& job) {
   const net::DownloadResult result = DownloadInstaller(job, net::RequestKind::kForeground);
-  if (result.outcome == net::DownloadOutcome::kComplete)
-    toolkit::SendMessage(job.window, WM_DOWNLOAD_FINISHED, reinterpret_cast<WPARAM>(&result.digests), 0);
-  else if (result.outcome == net::DownloadOutcome::kOversized)
-    toolkit::SendMessage(job.window, WM_UPDATE_FAILED, kInstallerRejected, 0);
-  else
-    toolkit::SendMessage(job.window, WM_UPDATE_FAILED, kDownloadFailed, 0);
+  switch (result.outcome) {
+    case net::DownloadOutcome::kComplete: return {DownloadEnd::kComplete, result.digests};
+    case net::DownloadOutcome::kOversized: return {DownloadEnd::kOversized, {}};
+    default: return {DownloadEnd::kFailed, {}};
+  }
 }
 
 void RunBackgroundRecheck(net::VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "launcher/update_flow.h"
 #include "net/resumable_download.h"
 #include "net/streaming_digests.h"
 #include "net/update_signature.h"
@@ -48,13 +49,18 @@ class WindowDownloadProgress : public net::IDownloadListener {
   int shown_ = -1;
 };
 
+// How the foreground download ended, with the digests computed while the bytes arrived.
+struct DownloadReport {
+  DownloadEnd end = DownloadEnd::kFailed;
+  net::Digests digests;
+};
+
 // Body of the download worker: downloads job.url into the installer file (continuing a partial file of
 // the same release, trying again when the network breaks off), sending WM_DOWNLOAD_PROGRESS each time a
-// known percentage moves forward, then WM_DOWNLOAD_FINISHED with the digests computed while the bytes
-// arrived, else WM_UPDATE_FAILED with kDownloadFailed (kInstallerRejected when more bytes came than
-// signed). Every message is sent and waited for; once the
-// window is gone the sends return at once and the worker simply finishes its transfer and ends.
-void PackageDownloadThread(const DownloadJob& job);
+// known percentage moves forward (each message sent and waited for; once the window is gone the sends
+// return at once and the worker simply finishes its transfer). kOversized when more bytes came than
+// signed.
+DownloadReport DownloadForWindow(const DownloadJob& job);
 
 // The background re-check, run once on a worker: asks the server again and, when its answer reads and
 // names a release offered to this machine (newer than this launcher, and forced or within its rollout

@@ -1,296 +1,267 @@
-// The update flow's stages (update_stage.h): the decision and the prompt while the window is created,
-// then one worker per stage (window_job.h) whose result moves the window on.
+#include "launcher/update_flow.h"
 
-#include <memory>
-#include <optional>
+#include <utility>
 
-#include "install/client_control.h"
-#include "install/installer_gate.h"
-#include "install/installer_progress.h"
-#include "install/installer_start.h"
-#include "install/local_files.h"
-#include "install/net_helper.h"
-#include "install/partial_download.h"
-#include "install/patch_base.h"
-#include "install/release_floor.h"
-#include "install/update_cache.h"
-#include "launcher/launcher.h"
-#include "launcher/newer_release.h"
-#include "launcher/package_download.h"
-#include "launcher/patch_stage.h"
-#include "launcher/window_job.h"
-#include "launcher/window_progress_sink.h"
-#include "net/version_check.h"
-#include "platform/diagnostics.h"
-#include "platform/private_file.h"
-#include "platform/random_source.h"
-#include "platform/worker_thread.h"
-#include "toolkit/loop/message_loop.h"
-#include "toolkit/resource/text_table.h"
-#include "ui/message_box.h"
+#include "install/elevation_request.h"
 
 namespace launcher {
 namespace {
 
-// Only a private file of this user counts: anything else in the cache could have been put there by
-// someone else.
-bool CachedFileExists(const std::string& path) { return platform::OpenPrivateFile(path).valid(); }
+Effect Do(Effect::Kind kind, std::string text = {}) { return Effect::Of(kind, std::move(text)); }
+constexpr auto StartWork = Effect::Start;
+
+Effects& operator+=(Effects& effects, Effects more) {
+  for (Effect& effect : more) effects.push_back(std::move(effect));
+  return effects;
+}
 
 }  // namespace
 
-// An update left in the cache by an earlier background re-check, offered before the server is asked.
-// Its installer goes to the gate first; one that is gone or does not match goes the online way (the
-// release the cached answer names is fetched), instead of leaving the window standing still.
-bool CLauncher::ResumeCachedUpdate() {
-  if (!CachedFileExists(update_info_path_) || !CachedFileExists(installer_path_)) return false;
-  std::string answer = install::ReadUpdateInfo(update_info_path_);
-  if (!net::ReadVersionAnswer(answer, version_)) return false;
-  if (!IsOfferedToThisMachine(version_, rollout_bucket_)) return false;
-  // A statement that has expired or fell below the floor meanwhile cannot pass: the server is asked.
-  if (!install::AnnouncementMayPass(AnnouncedOf(version_), update_keys_, CurrentBounds(release_floor_path_))) {
-    install::DeleteFileWithRetry(update_info_path_);
-    return false;
+FailureTexts FailureTextsOf(FailureReason reason) {
+  switch (reason) {
+    case FailureReason::kDownloadFailed: return {"txt_02", "下载失败", false, nullptr};
+    case FailureReason::kInstallerRejected: return {"txt_03", "更新包校验失败", false, nullptr};
+    case FailureReason::kClientNotStopped:
+    case FailureReason::kInstallerNotStarted:
+    case FailureReason::kInstallerFailed:
+    case FailureReason::kWorkerFailed: return {"txt_04", "更新失败", false, nullptr};
+    // The installer was never started: there is nothing to report.
+    case FailureReason::kNoProgressChannel: return {"txt_04", nullptr, false, nullptr};
+    case FailureReason::kFolderMissing: return {nullptr, "获取安装目录失败: ", true, "msg_02"};
   }
-  if (!ConfirmUpdate()) return true;
-  updating_ = true;
-  EnterStage(UpdateStage::kGate);
-  return true;
+  return {nullptr, nullptr, false, nullptr};
 }
 
-// Asks the server. True when a newer release is offered to this machine; otherwise the client is
-// started and the window closes (after the background re-check when there was no usable answer, unless
-// the server asked for a pause that outlasts the closing wait).
-bool CLauncher::CheckForUpdate() {
-  std::string answer;
-  std::optional<std::chrono::seconds> asked_wait;
-  net::RequestLatestVersion(answer, net::RequestKind::kForeground, &asked_wait);
-  if (net::ReadVersionAnswer(answer, version_)) {
-    if (IsOfferedToThisMachine(version_, rollout_bucket_)) {
-      // A cached answer is stale now.
-      install::DeleteFileWithRetry(update_info_path_);
-      return true;
-    }
-  } else if (platform::SystemRandom random;
-             const auto delay = RecheckDelay(intervals_, platform::NextUnit(random), asked_wait)) {
-    toolkit::SetTimer(GetHWND(), IDT_RETRY_CHECK, static_cast<unsigned>(delay->count()));
-    background_done_->Reset();
-  } else {
-    platform::WriteDiagnosticLine("the server asks for a pause of " + std::to_string(asked_wait->count()) +
-                                  " s: no re-check in this run\n");
+UpdateFlow::UpdateFlow(FlowIntervals intervals, std::string launcher_folder)
+    : intervals_(intervals), launcher_folder_(std::move(launcher_folder)) {}
+
+bool UpdateFlow::IsUpdating() const {
+  return stage_ != UpdateStage::kDecision && stage_ != UpdateStage::kPrompt && stage_ != UpdateStage::kClosing;
+}
+
+// An update left in the cache by an earlier background re-check is offered before the server is asked;
+// one whose statement can no longer pass is stale, and the server decides.
+Effects UpdateFlow::Start(CachedUpdate cached, ReleaseTraits release) {
+  if (stage_ != UpdateStage::kDecision) return {};
+  switch (cached) {
+    case CachedUpdate::kUsable: from_cache_ = true; return Offer(release);
+    case CachedUpdate::kStale: return {Do(Effect::Kind::kRemoveUpdateInfo), Do(Effect::Kind::kAskServer)};
+    case CachedUpdate::kNone: break;
   }
-  StartClientAndClose();
-  return false;
+  return {Do(Effect::Kind::kAskServer)};
 }
 
-// The update prompt; a forced release is accepted without asking. Declining starts the client.
-bool CLauncher::ConfirmUpdate() {
-  flow_.stage = UpdateStage::kPrompt;
-  flow_.patch_pending = !version_.Patches.empty();
-  if (version_.IsForced) return true;
-  int answer = ui::ShowMessageBox(0, toolkit::LookupText("msg_01"), toolkit::LookupText("msg_Notice"), ui::kBoxYesNo);
-  if (answer == ui::kMsgNo) {
-    StartClientAndClose();
-    return false;
+// A newer release offered to this machine makes a stored answer stale. Without one the client starts
+// and the window closes: after the background re-check when there was no usable answer, unless the
+// server asked for a pause that outlasts the closing wait.
+Effects UpdateFlow::OnServerAnswer(const ServerAnswer& answer) {
+  if (stage_ != UpdateStage::kDecision || from_cache_) return {};
+  Effects effects;
+  switch (answer.kind) {
+    case ServerAnswer::Kind::kOffered:
+      effects.push_back(Do(Effect::Kind::kRemoveUpdateInfo));
+      effects += Offer(answer.release);
+      return effects;
+    case ServerAnswer::Kind::kNotOffered: break;
+    case ServerAnswer::Kind::kUnusable:
+      if (const auto delay = RecheckDelay(intervals_, answer.recheck_unit, answer.asked_wait)) {
+        recheck_ = Recheck::kArmed;
+        effects.push_back(Effect::ArmRecheck(*delay));
+      } else {
+        effects.push_back(
+            Do(Effect::Kind::kLog, "the server asks for a pause of " +
+                                       std::to_string(answer.asked_wait.value_or(std::chrono::seconds(0)).count()) +
+                                       " s: no re-check in this run\n"));
+      }
+      break;
   }
-  return true;
+  effects += StartClientAndClose();
+  return effects;
 }
 
-void CLauncher::StartClientAndClose() {
-  install::StartNetHelper(launcher_dir_);
-  StartClosingThread();
+// The update prompt; a forced release is taken without asking.
+Effects UpdateFlow::Offer(ReleaseTraits release) {
+  stage_ = UpdateStage::kPrompt;
+  patch_pending_ = release.has_patches;
+  if (release.forced) return OnPromptAnswer(true);
+  return {Do(Effect::Kind::kAskUser)};
 }
 
-// Each stage after the prompt: one call into its subsystem, on a worker that reports to the window.
-void CLauncher::EnterStage(UpdateStage stage) {
-  flow_.stage = stage;
-  const HWND window = GetHWND();
+// Declining starts the client. A cached update goes to the gate first: its installer may be the
+// release; an online one stops the client before anything is fetched.
+Effects UpdateFlow::OnPromptAnswer(bool accepted) {
+  if (stage_ != UpdateStage::kPrompt) return {};
+  if (!accepted) return StartClientAndClose();
+  return Enter(from_cache_ ? UpdateStage::kGate : UpdateStage::kClientStop);
+}
+
+Effects UpdateFlow::StartClientAndClose() {
+  stage_ = UpdateStage::kClosing;
+  return {Do(Effect::Kind::kStartClient), StartWork(Work::kClosingWait)};
+}
+
+Effects UpdateFlow::Enter(UpdateStage stage) {
+  stage_ = stage;
   switch (stage) {
-    case UpdateStage::kClientStop:
-      // The running client must end before its files are replaced.
-      RunForWindow(window, WM_CLIENT_STOPPED, [] { return install::StopClientProcess(); });
-      return;
-    case UpdateStage::kPatch: StartPatch(); return;
-    case UpdateStage::kDownload: StartDownload(); return;
-    case UpdateStage::kGate: CheckInstaller(std::nullopt); return;
-    case UpdateStage::kInstallerRun: {
-      // The channel is made before the installer starts, so that the name it gets is already ours.
-      // Without one the installer could not be followed, so it is not started.
-      progress_memory_ = std::make_shared<install::ProgressChannel>();
-      install::InstallerStartOptions options;
-      options.announced.hash_code = version_.HashCode;
-      // Without keys the statement's members mean nothing, to the helper neither.
-      if (update_keys_.DemandsSignature()) {
-        options.announced = AnnouncedOf(version_);
-        options.floor = std::to_string(CurrentBounds(release_floor_path_).lowest_version);
-      }
-      options.channel = install::CreateProgressChannel(*progress_memory_);
-      if (options.channel.empty()) {
-        progress_memory_.reset();
-        flow_.stage = UpdateStage::kFailed;
-        SetStatusText(toolkit::LookupText("txt_04"));
-        return;
-      }
-      progress_channel_ = options.channel;
-      RunForWindow(window, WM_INSTALLER_STARTED,
-                   [path = installer_path_, checked = std::move(checked_installer_), folder = launcher_dir_, options,
-                    record = install::BaseDigestRecordCachePath(cache_folder_.dir)] {
-                     // What passed is the base of the next update's patch: its digest is known now.
-                     install::KeepBaseDigest(checked->get(), options.announced.hash_code, record);
-                     InstallerRun run;
-                     run.result = install::StartInstaller(path, checked->get(), folder, options, run.process.get());
-                     return run;
-                   });
-      return;
+    case UpdateStage::kClientStop: return {StartWork(Work::kClientStop)};
+    case UpdateStage::kPatch: patch_pending_ = false; return {StartWork(Work::kPatch)};
+    case UpdateStage::kDownload: return {StartWork(Work::kDownload)};
+    case UpdateStage::kGate: return {StartWork(Work::kGate)};
+    case UpdateStage::kInstallerRun: return {StartWork(Work::kInstallerStart)};
+    case UpdateStage::kSupervision: return {StartWork(Work::kProgressReader)};
+    default: return {};
+  }
+}
+
+// The installer is fetched by patch first when one may fit, once; the full download is the fallback.
+// After the client stop, an installer in the cache not yet checked may spare the download; with patches
+// listed the patch stage looks first (a cached installer that is a listed base is no release to run,
+// and is not read whole for the gate to say so).
+Effects UpdateFlow::OnClientStopped(bool stopped) {
+  if (stage_ != UpdateStage::kClientStop) return {};
+  if (!stopped) return Fail(FailureReason::kClientNotStopped);
+  client_stopped_ = true;
+  if (patch_pending_) return Enter(UpdateStage::kPatch);
+  return Enter(cache_checked_ ? UpdateStage::kDownload : UpdateStage::kGate);
+}
+
+// Any failure on the way leaves the full download to do the work, unreported. A made installer goes
+// to the gate; when the cached installer was no listed base, it may still be the release itself.
+Effects UpdateFlow::OnPatchDone(install::PatchOutcome outcome) {
+  if (stage_ != UpdateStage::kPatch) return {};
+  Effects effects{Do(Effect::Kind::kLog, std::string("patch: ") + install::PatchOutcomeName(outcome) + "\r\n")};
+  const bool applied = outcome == install::PatchOutcome::kApplied;
+  const bool base_found = outcome != install::PatchOutcome::kNoBase;
+  effects += Enter(applied || (!base_found && !cache_checked_) ? UpdateStage::kGate : UpdateStage::kDownload);
+  return effects;
+}
+
+// The downloaded installer's digests were computed while its bytes arrived: the gate only opens the
+// file it checks them for.
+Effects UpdateFlow::OnDownloadDone(DownloadEnd end, const net::Digests& digests) {
+  if (stage_ != UpdateStage::kDownload) return {};
+  switch (end) {
+    case DownloadEnd::kComplete: downloaded_ = digests; return Enter(UpdateStage::kGate);
+    case DownloadEnd::kRefused: {
+      Effects effects{Do(Effect::Kind::kLog, "gate: the release statement cannot pass; nothing is downloaded\n")};
+      effects += Fail(FailureReason::kInstallerRejected);
+      return effects;
     }
-    case UpdateStage::kSupervision: StartProgressReader(); return;
-    case UpdateStage::kDecision:
-    case UpdateStage::kPrompt:
-    case UpdateStage::kFailed: return;
+    case DownloadEnd::kOversized: return Fail(FailureReason::kInstallerRejected);
+    case DownloadEnd::kFailed: break;
   }
+  return Fail(FailureReason::kDownloadFailed);
 }
 
-// The installer runs only when it is a private file of the user whose digests match the announced
-// ones (those computed while it was downloaded, else those of the checked file) and, in a build with
-// a key, the release statement is signed by a key of the build and within its bounds; it is the file
-// that was checked that starts. A signed release that passes raises the release floor to its version.
-// A cached file whose record says that it is still partial is not read only to fail the check.
-void CLauncher::CheckInstaller(std::optional<net::Digests> downloaded) {
-  RunForWindow(
-      GetHWND(), WM_INSTALLER_CHECKED,
-      [path = installer_path_, partial = partial_record_path_, floor = release_floor_path_, url = version_.DownloadURL,
-       announced = AnnouncedOf(version_), keys = update_keys_, downloaded = std::move(downloaded)] {
-        auto checked = std::make_shared<platform::UniqueFd>();
-        if (!downloaded && install::PartialOriginFor(partial, url, announced.hash_code)) return checked;
-        *checked =
-            install::VerifyInstaller(path, announced, keys, CurrentBounds(floor), downloaded ? &*downloaded : nullptr);
-        if (checked->valid() && keys.DemandsSignature())
-          install::RaiseReleaseFloor(floor, net::ReadUnsigned32(announced.version_code));
-        return checked;
-      });
+Effects UpdateFlow::OnInstallerChecked(bool passed) {
+  if (stage_ != UpdateStage::kGate) return {};
+  if (!downloaded_) cache_checked_ = true;
+  if (passed) return Enter(UpdateStage::kInstallerRun);
+  return AfterRejectedInstaller();
 }
 
-// When the client cannot be stopped the shown window says that the update failed, instead of the
-// launcher staying resident with nothing to do.
-void CLauncher::OnClientStopped(bool stopped) {
-  if (!stopped) {
-    OnUpdateFailed(kInstallerNotStarted);
-    return;
-  }
-  flow_.client_stopped = true;
-  EnterStage(flow_.AfterClientStop());
+// A downloaded installer that did not pass is the end; a cached or patched one is fetched anew, once
+// the client is stopped.
+Effects UpdateFlow::AfterRejectedInstaller() {
+  if (downloaded_) return Fail(FailureReason::kInstallerRejected);
+  if (!client_stopped_) return Enter(UpdateStage::kClientStop);
+  return Enter(patch_pending_ ? UpdateStage::kPatch : UpdateStage::kDownload);
 }
 
-void CLauncher::OnInstallerChecked(const std::shared_ptr<platform::UniqueFd>& checked) {
-  if (!flow_.downloaded) flow_.cache_checked = true;
-  if (checked != nullptr && checked->valid()) {
-    checked_installer_ = checked;
-    EnterStage(UpdateStage::kInstallerRun);
-    return;
-  }
-  const UpdateStage next = flow_.AfterRejectedInstaller();
-  if (next == UpdateStage::kFailed)
-    OnUpdateFailed(kInstallerRejected);
-  else
-    EnterStage(next);
-}
-
-// The update-info file is removed after every run attempt.
-void CLauncher::OnInstallerStarted(const InstallerRun& run) {
-  install::DeleteFileWithRetry(update_info_path_);
-  if (run.result != install::InstallerStartResult::kStarted &&
-      run.result != install::InstallerStartResult::kHelperStarted)
-    progress_memory_.reset();
-  switch (run.result) {
+Effects UpdateFlow::OnInstallerStarted(install::InstallerStartResult result) {
+  if (stage_ != UpdateStage::kInstallerRun) return {};
+  switch (result) {
     case install::InstallerStartResult::kStarted:
-    case install::InstallerStartResult::kHelperStarted:
-      SetStatusText(toolkit::LookupText("txt_01"));
-      installer_ = run.process;
-      installer_rejected_code_ =
-          run.result == install::InstallerStartResult::kHelperStarted ? install::kElevationRejected : -1;
-      EnterStage(UpdateStage::kSupervision);
-      return;
-    case install::InstallerStartResult::kNotChecked:
-      // The file at the installer path is no longer the one that passed the gate.
-      OnInstallerChecked(nullptr);
-      return;
-    case install::InstallerStartResult::kFailed: OnUpdateFailed(kInstallerNotStarted); return;
-    case install::InstallerStartResult::kFolderMissing: {
-      flow_.stage = UpdateStage::kFailed;
-      std::string folder = install::TrimLauncherFolder(launcher_dir_);
-      ReportFailure("获取安装目录失败: " + folder);
-      ui::ShowMessageBox(GetHWND(), toolkit::LookupText("msg_02"), toolkit::LookupText("msg_Notice"), ui::kBoxConfirm);
-      return;
+    case install::InstallerStartResult::kHelperStarted: {
+      elevated_ = result == install::InstallerStartResult::kHelperStarted;
+      Effects effects{Do(Effect::Kind::kShowStatus, "txt_01")};
+      effects += Enter(UpdateStage::kSupervision);
+      return effects;
     }
-    case install::InstallerStartResult::kNoInstaller: return;
+    // The file at the installer path is no longer the one that passed the gate.
+    case install::InstallerStartResult::kNotChecked: return AfterRejectedInstaller();
+    case install::InstallerStartResult::kFolderMissing: return Fail(FailureReason::kFolderMissing);
+    case install::InstallerStartResult::kNoInstaller:
+    case install::InstallerStartResult::kFailed: break;
+  }
+  return Fail(FailureReason::kInstallerNotStarted);
+}
+
+Effects UpdateFlow::OnInstallerFinished() {
+  if (stage_ != UpdateStage::kSupervision) return {};
+  stage_ = UpdateStage::kFinished;
+  return {Do(Effect::Kind::kClose)};
+}
+
+// An installer that ended without finishing failed; one that the elevation helper refused failed the gate.
+Effects UpdateFlow::OnInstallerFailed(int exit_code) {
+  if (stage_ != UpdateStage::kSupervision) return {};
+  return Fail(elevated_ && exit_code == install::kElevationRejected ? FailureReason::kInstallerRejected
+                                                                    : FailureReason::kInstallerFailed);
+}
+
+std::optional<UpdateStage> UpdateFlow::StageOf(Work work) {
+  switch (work) {
+    case Work::kClientStop: return UpdateStage::kClientStop;
+    case Work::kPatch: return UpdateStage::kPatch;
+    case Work::kDownload: return UpdateStage::kDownload;
+    case Work::kGate: return UpdateStage::kGate;
+    case Work::kInstallerStart: return UpdateStage::kInstallerRun;
+    case Work::kProgressReader: return UpdateStage::kSupervision;
+    case Work::kRecheck:
+    case Work::kClosingWait: break;
+  }
+  return std::nullopt;
+}
+
+// A stage whose worker gives no result fails. Without a re-check the background stands on nothing:
+// the closing wait ends; without a closing wait the window closes at once, or after the re-check.
+Effects UpdateFlow::OnWorkerFailed(Work work) {
+  switch (work) {
+    case Work::kRecheck: return OnRecheckDone();
+    case Work::kClosingWait:
+      if (stage_ != UpdateStage::kClosing) return {};
+      if (recheck_ == Recheck::kArmed || recheck_ == Recheck::kRunning) {
+        close_after_recheck_ = true;
+        return {};
+      }
+      return {Do(Effect::Kind::kClose)};
+    default:
+      if (StageOf(work) != stage_) return {};
+      return Fail(FailureReason::kWorkerFailed);
   }
 }
 
-// A patched installer goes through the gate like a cached one; any failure on the way leaves the full
-// download to do the work, without a report.
-void CLauncher::StartPatch() {
-  flow_.patch_pending = false;
-  RunForWindow(GetHWND(), WM_PATCH_DONE, [window = GetHWND(), patches = version_.Patches, folder = cache_folder_.dir] {
-    return FetchPatchForWindow(window, patches, install::PatchPaths::InCache(folder));
-  });
+Effects UpdateFlow::OnRecheckTimer() {
+  if (recheck_ != Recheck::kArmed) return {};
+  recheck_ = Recheck::kRunning;
+  return {StartWork(Work::kRecheck)};
 }
 
-void CLauncher::OnPatchDone(install::PatchOutcome outcome) {
-  platform::WriteDiagnosticLine(std::string("patch: ") + install::PatchOutcomeName(outcome) + "\r\n");
-  EnterStage(flow_.AfterPatch(outcome == install::PatchOutcome::kApplied, outcome != install::PatchOutcome::kNoBase));
+Effects UpdateFlow::OnRecheckDone() {
+  if (recheck_ != Recheck::kRunning) return {};
+  recheck_ = Recheck::kOver;
+  Effects effects{Do(Effect::Kind::kRecheckOver)};
+  if (close_after_recheck_) effects.push_back(Do(Effect::Kind::kClose));
+  return effects;
 }
 
-DownloadJob CLauncher::DownloadPaths() const {
-  DownloadJob job;
-  job.installer_path = installer_path_;
-  job.record_path = partial_record_path_;
-  return job;
+Effects UpdateFlow::OnClosingWaitOver() {
+  if (stage_ != UpdateStage::kClosing) return {};
+  return {Do(Effect::Kind::kClose)};
 }
 
-// A release whose statement cannot pass is refused before any byte of it is fetched.
-void CLauncher::StartDownload() {
-  if (!install::AnnouncementMayPass(AnnouncedOf(version_), update_keys_, CurrentBounds(release_floor_path_))) {
-    platform::WriteDiagnosticLine("gate: the release statement cannot pass; nothing is downloaded\n");
-    OnUpdateFailed(kInstallerRejected);
-    return;
-  }
-  DownloadJob job = DownloadPaths();
-  job.window = GetHWND();
-  SetRelease(job, version_, update_keys_);
-  if (!platform::StartWorkerThread([job] { PackageDownloadThread(job); })) OnUpdateFailed(kDownloadFailed);
-}
-
-// Follows the installer through the channel and watches its end, which decides once it is over and
-// the channel stayed quiet. The reader owns the channel from here on: its name goes when the reading
-// stops.
-void CLauncher::StartProgressReader() {
-  HWND window = GetHWND();
-  std::shared_ptr<platform::ChildProcess> installer = std::move(installer_);
-  std::shared_ptr<install::ProgressChannel> memory = std::move(progress_memory_);
-  bool started = platform::StartWorkerThread([window, installer, memory, rejected = installer_rejected_code_] {
-    WindowProgressSink sink(window, rejected);
-    install::InstallerEndWatch end;
-    end.installer = installer.get();
-    end.decides_at_once = rejected;
-    install::WatchInstallerProgress(sink, *memory, install::kChannelPollInterval, end);
-  });
-  if (!started) SetStatusText(toolkit::LookupText("txt_04"));
-}
-
-// Closes the window once the background re-check is over (at once when none is pending), or after
-// the closing wait at the latest.
-void CLauncher::StartClosingThread() {
-  HWND window = GetHWND();
-  std::shared_ptr<platform::ManualResetEvent> done = background_done_;
-  auto wait = intervals_.close_wait;
-  bool started = platform::StartWorkerThread([window, done, wait] {
-    done->Wait(wait);
-    toolkit::PostMessage(window, toolkit::WM_CLOSE, 0, 0);
-  });
-  if (started) return;
-  if (background_done_->IsSet())
-    PostMessage(toolkit::WM_CLOSE);
-  else
-    close_after_recheck_ = true;
+// The window stays open showing the failure; the client is not started.
+Effects UpdateFlow::Fail(FailureReason reason) {
+  if (stage_ < UpdateStage::kClientStop || stage_ > UpdateStage::kSupervision) return {};
+  stage_ = UpdateStage::kFailed;
+  const FailureTexts texts = FailureTextsOf(reason);
+  Effects effects;
+  if (texts.status_id != nullptr) effects.push_back(Do(Effect::Kind::kShowStatus, texts.status_id));
+  if (texts.report != nullptr)
+    effects.push_back(Do(Effect::Kind::kReport, texts.with_folder ? texts.report + launcher_folder_ : texts.report));
+  if (texts.box_id != nullptr) effects.push_back(Do(Effect::Kind::kShowBox, texts.box_id));
+  return effects;
 }
 
 }  // namespace launcher

@@ -33,11 +33,9 @@ void WindowProgressSink::OnWaiting() { toolkit::PostMessage(window_, WM_INSTALL_
 
 void WindowProgressSink::OnIgnored() { toolkit::PostMessage(window_, WM_INSTALL_IGNORED, 0, 0); }
 
-// An installer that ended without finishing is a failed start, as the window shows and reports it; one
-// that the elevation helper refused failed the gate.
+// The flow tells an installer that failed from one that the elevation helper refused.
 void WindowProgressSink::OnInstallerFailed(int exit_code) {
-  toolkit::SendMessage(window_, WM_UPDATE_FAILED,
-                       exit_code == rejected_code_ ? kInstallerRejected : kInstallerNotStarted, 0);
+  toolkit::SendMessage(window_, WM_INSTALLER_FAILED, static_cast<WPARAM>(exit_code), 0);
 }
 
 }  // namespace launcher

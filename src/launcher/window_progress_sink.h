@@ -9,9 +9,7 @@ namespace launcher {
 
 class WindowProgressSink : public install::IInstallerProgressSink {
  public:
-  // rejected_code: the exit code that means the installer was refused by the gate (the elevation
-  // helper's), -1 for none.
-  explicit WindowProgressSink(HWND window, int rejected_code = -1) : window_(window), rejected_code_(rejected_code) {}
+  explicit WindowProgressSink(HWND window) : window_(window) {}
 
   bool WindowExists() override;
   void OnRange(int maximum) override;
@@ -25,7 +23,6 @@ class WindowProgressSink : public install::IInstallerProgressSink {
 
  private:
   HWND window_;
-  int rejected_code_;
 };
 
 }  // namespace launcher

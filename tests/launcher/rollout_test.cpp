@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_messages.h"
+#include "launcher/flow_intervals.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/event.h"
@@ -36,6 +37,10 @@ class ResultWindow : public toolkit::IMessageHandler {
   }
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM) override {
     if (msg != kDone) return 0;
+    if (launcher::JobFailed(wparam)) {
+      failed_ = true;
+      return 0;
+    }
     received_ = launcher::JobResult<Result>(wparam).value;
     on_window_thread_ = toolkit::IsWindowThread(hwnd_);
     return 0;
@@ -47,6 +52,7 @@ class ResultWindow : public toolkit::IMessageHandler {
   }
   HWND hwnd() const { return hwnd_ != 0 ? hwnd_ : closed_; }
   int received_ = 0;
+  bool failed_ = false;
   bool on_window_thread_ = false;
 
  private:
@@ -83,6 +89,18 @@ TEST(WindowJobTest, WindowGoneBeforeTheJobEndsIsNeverReachedAndTheWorkerEnds) {
   proceed->Set();
   // The worker got past its send and dropped the result, without anything dispatched here.
   EXPECT_TRUE(released->Wait(kGuard));
+  EXPECT_EQ(window.received_, 0);
+}
+
+// A job that throws still reaches the window, as a result that failed, so that the window never waits
+// for a result that will not come.
+TEST(WindowJobTest, AJobThatThrowsReachesTheWindowAsAFailedResult) {
+  ResultWindow window;
+  launcher::RunForWindow(window.hwnd(), kDone, []() -> int { throw std::runtime_error("the disk went away"); });
+  toolkit::SetTimer(window.hwnd(), 77, 20);  // wakes the loop to look at the deadline
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  toolkit::RunNestedLoop([&] { return window.failed_ || std::chrono::steady_clock::now() >= deadline; });
+  EXPECT_TRUE(window.failed_);
   EXPECT_EQ(window.received_, 0);
 }
 
