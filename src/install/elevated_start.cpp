@@ -1,7 +1,6 @@
 #include "install/elevated_start.h"
 
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "platform/bounded_read.h"
@@ -31,20 +30,6 @@ std::string ProcessName(pid_t pid) {
   return name;
 }
 
-// The started program is our child; a detached thread waits for its end so that it never lingers as
-// a zombie. It only sleeps in poll on the pidfd and is harmless when the launcher ends first.
-void ReapWhenEnded(platform::ChildProcess child) {
-  std::thread([child = std::move(child)]() mutable {
-    constexpr std::chrono::hours kSlice(1);
-    for (;;) {
-      auto begin = std::chrono::steady_clock::now();
-      if (child.WaitForExit(kSlice) >= 0) return;
-      // A wait that failed before its slice ran out cannot wait at all: give up instead of spinning.
-      if (std::chrono::steady_clock::now() - begin < kSlice / 2) return;
-    }
-  }).detach();
-}
-
 }  // namespace
 
 bool StartElevated(const std::string& elevator, const std::string& program, const std::vector<std::string>& args,
@@ -69,10 +54,8 @@ bool StartElevated(const std::string& elevator, const std::string& program, cons
     }
     std::string name = ProcessName(child.pid());
     if (!name.empty() && name != elevator_name) {
-      if (started != nullptr)
-        *started = std::move(child);
-      else
-        ReapWhenEnded(std::move(child));
+      // Kept by the caller, else reaped once it ends (ChildProcess leaves no zombie).
+      if (started != nullptr) *started = std::move(child);
       return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) break;
