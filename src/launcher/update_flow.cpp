@@ -25,7 +25,6 @@ FailureTexts FailureTextsOf(FailureReason reason) {
     case FailureReason::kInstallerNotStarted:
     case FailureReason::kInstallerFailed:
     case FailureReason::kWorkerFailed: return {"txt_04", "更新失败", false, nullptr};
-    // The installer was never started: there is nothing to report.
     case FailureReason::kNoProgressChannel: return {"txt_04", nullptr, false, nullptr};
     case FailureReason::kFolderMissing: return {nullptr, "获取安装目录失败: ", true, "msg_02"};
   }
