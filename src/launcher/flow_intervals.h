@@ -7,8 +7,8 @@
 
 namespace launcher {
 
-// How long the hidden launcher waits before the background re-check, and how long the closing thread
-// waits for that re-check at most.
+// How long the hidden launcher waits before the background re-check, and how long the closing wait
+// lasts for that re-check at most.
 struct FlowIntervals {
   std::chrono::milliseconds retry_check{60000};
   std::chrono::milliseconds close_wait{120000};

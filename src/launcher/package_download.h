@@ -68,8 +68,7 @@ DownloadReport DownloadForWindow(const DownloadJob& job);
 // way (a partial file is kept for the next start to continue); only a complete download that passes the
 // gate (with keys: a signed statement within the bounds of floor_path) is kept together with the answer
 // (cut after its last "}") in the update-info file, and a statement that cannot pass is not downloaded.
-// Its requests say that they are background ones. Returns when it is done; the caller then sets the
-// background-done event.
+// Its requests say that they are background ones. Returns when it is done.
 void RunBackgroundRecheck(net::VersionInfo& info, const DownloadJob& paths, const std::string& update_info_path,
                           int rollout_bucket, const net::UpdateKeys& keys, const std::string& floor_path);
 
