@@ -40,6 +40,7 @@ function(vantiko_tests)
     add_executable(${target} ${src})
     target_link_libraries(${target} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_precompile_headers(${target} REUSE_FROM test_pch)
     target_compile_definitions(${target} PRIVATE
       TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
