@@ -1,10 +1,10 @@
 #include "install/client_control.h"
 
-#include <cstdio>
 #include <optional>
 #include <string_view>
 
 #include "platform/copy_data.h"
+#include "platform/diagnostics.h"
 #include "platform/process.h"
 
 namespace install {
@@ -24,8 +24,7 @@ bool StopClientProcess(const ClientTarget& target) {
   }
   if (!client) return true;
 
-  std::printf("找到进程: %s\n", target.image_name.c_str());
-  std::fflush(stdout);
+  platform::WriteDiagnosticLine("找到进程: " + target.image_name);
   // Opened before the close request: a client that obeys at once must still be seen ending, not be
   // mistaken for one that cannot be opened.
   // Only the process found: should it have ended and its pid gone to another, that one is never touched.

@@ -42,9 +42,9 @@ class StopClientTest : public ::testing::Test {
   }
 
   bool Stop(std::string* output) {
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     bool stopped = StopClientProcess(target_);
-    *output = ::testing::internal::GetCapturedStdout();
+    *output = ::testing::internal::GetCapturedStderr();
     return stopped;
   }
 

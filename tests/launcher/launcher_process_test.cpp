@@ -373,6 +373,7 @@ TEST_P(LauncherClientTest, RunningClientIsStoppedBeforeTheUpdate) {
   // The update went on: the installer ran and ended the launcher.
   EXPECT_EQ(launcher->Wait(15s), 0) << sandbox_.LauncherOutput();
   EXPECT_NE(sandbox_.LauncherOutput().find("找到进程: VantikoClient"), std::string::npos);
+  EXPECT_NE(sandbox_.SupportLog().find("] 找到进程: VantikoClient\n"), std::string::npos) << sandbox_.SupportLog();
   // The download reported its progress (the server announces the size) up to its end.
   EXPECT_NE(sandbox_.LauncherOutput().find("----P 100\n"), std::string::npos) << sandbox_.LauncherOutput();
   EXPECT_NE(sandbox_.SupportLog().find("] ----P 100\n"), std::string::npos) << sandbox_.SupportLog();
