@@ -28,7 +28,7 @@ namespace {
 class CountingReceiver : public net::IDownloadListener {
  public:
   void OnOrigin(const net::PartialOrigin&) override {}
-  void OnProgress(int32_t, double total, double received) override {
+  void OnProgress(double total, double received) override {
     ++reports;
     if (total > 0 && received == total) last_byte = std::chrono::steady_clock::now();
   }

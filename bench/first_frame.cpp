@@ -35,7 +35,7 @@ class UpdateWindow : public ui::CWindowBase {
 // Kept out of line so that callgrind can collect exactly these calls.
 __attribute__((noinline)) UpdateWindow* FirstFrame() {
   auto* window = new UpdateWindow;
-  window->Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
+  window->Create(0, "更新");
   window->GetPaintManager().FindControl("edt_content")->SetText("1. 全新的下载引擎\n2. 修复了启动失败的问题");
   static_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(40);
   const toolkit::Bitmap frame = window->RenderFrame();
@@ -77,7 +77,7 @@ Figures Measure(int runs) {
   }
   // Fourteen items of notes, scrolled a line at a time from the top to the end and again.
   auto* window = new UpdateWindow;
-  window->Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
+  window->Create(0, "更新");
   std::string notes;
   for (int i = 1; i <= 14; ++i) notes += std::to_string(i) + ". 改进了下载和安装的稳定性，修复了若干问题\n";
   auto* edit = static_cast<toolkit::CRichEditUI*>(window->GetPaintManager().FindControl("edt_content"));

@@ -67,7 +67,7 @@ int main() {
   const std::string installation_id = install::InstallationId(app::LauncherStateDir(), random);
   auto* launcher = new launcher::CLauncher(net::UpdateKeys(app::UpdatePublicKey(), app::NextUpdatePublicKey()),
                                            launcher::RolloutBucket(installation_id));
-  launcher->Create(0, toolkit::LookupText("title"), toolkit::WS_OVERLAPPEDWINDOW, 0);
+  launcher->Create(0, toolkit::LookupText("title"));
   // A launcher that only starts the client and ends never shows its window: it needs nothing of the
   // display.
   if (launcher->IsUpdating()) {

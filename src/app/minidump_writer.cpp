@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "app/cpu_context.h"
 #include "app/elf_build_id.h"
 #include "app/utf16_text.h"
+#include "platform/eintr.h"
 #include "platform/process.h"
+#include "platform/unique_fd.h"
 
 namespace app {
 namespace {
@@ -54,8 +55,8 @@ class DumpFile {
     while (size > 0) {
       // The raw system call: the stack copied here holds a sanitizer's poisoned red zones, which its
       // checking wrapper of pwrite would report instead of letting the kernel copy them.
-      ssize_t n = ::syscall(SYS_pwrite64, fd_, bytes, size, static_cast<off_t>(rva));
-      if (n < 0 && errno == EINTR) continue;
+      const long n =
+          platform::RetryOnEintr([&] { return ::syscall(SYS_pwrite64, fd_, bytes, size, static_cast<off_t>(rva)); });
       if (n <= 0) {
         ok_ = false;  // the rest stays zero: the file is sized at the end
         return;
@@ -73,10 +74,7 @@ class DumpFile {
   }
 
   bool Finish() {
-    while (::ftruncate(fd_, static_cast<off_t>(end_)) != 0) {
-      if (errno != EINTR) return false;
-    }
-    return ok_;
+    return platform::RetryOnEintr([&] { return ::ftruncate(fd_, static_cast<off_t>(end_)); }) == 0 && ok_;
   }
 
  private:
@@ -164,16 +162,15 @@ MinidumpWriter::MinidumpWriter()
 }
 
 std::string_view MinidumpWriter::ReadMaps() {
-  int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  const platform::UniqueFd fd(::open("/proc/self/maps", O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return {};
   size_t length = 0;
   while (length < kMapsCapacity) {
-    ssize_t n = ::read(fd, maps_.get() + length, kMapsCapacity - length);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        platform::RetryOnEintr([&] { return ::read(fd.get(), maps_.get() + length, kMapsCapacity - length); });
     if (n <= 0) break;
     length += static_cast<size_t>(n);
   }
-  ::close(fd);
   std::string_view maps(maps_.get(), length);
   if (length == kMapsCapacity) maps = maps.substr(0, maps.rfind('\n') + 1);  // drop a cut-off line
   return maps;

@@ -5,36 +5,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <string_view>
 #include <thread>
 
 #include "platform/diagnostics.h"
 #include "platform/private_file.h"
+#include "platform/xdg_dirs.h"
 
 namespace install {
-namespace {
-
-// The environment variable's value when it is set and not empty.
-std::string_view EnvValue(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string_view(value) : std::string_view();
-}
-
-// A base folder of the freedesktop rules: the variable's value, else the folder under $HOME; no trailing
-// "/". The rules ignore a relative value, as if it were not set.
-std::string XdgBaseDir(const char* variable, std::string_view under_home) {
-  std::string dir(EnvValue(variable));
-  if (dir.empty() || dir.front() != '/') {
-    std::string_view home = EnvValue("HOME");
-    if (home.empty()) return std::string();
-    dir = std::string(home) + "/" + std::string(under_home);
-  }
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
-}  // namespace
 
 std::string GetModuleDir() {
   std::string buffer(256, '\0');
@@ -52,17 +29,14 @@ std::string GetModuleDir() {
 }
 
 std::string GetAppDataDir() {
-  std::string dir = XdgBaseDir("XDG_DATA_HOME", ".local/share");
+  std::string dir = platform::XdgBaseDir("XDG_DATA_HOME", ".local/share");
   if (!dir.empty()) CreateDirectoryTree(dir);
   return dir;
 }
 
-std::string GetStateDir() { return XdgBaseDir("XDG_STATE_HOME", ".local/state"); }
+std::string GetStateDir() { return platform::XdgBaseDir("XDG_STATE_HOME", ".local/state"); }
 
-bool CreateDirectoryTree(const std::string& path, mode_t mode) {
-  platform::CreateFolderTree(path, mode);
-  return true;
-}
+void CreateDirectoryTree(const std::string& path, mode_t mode) { platform::CreateFolderTree(path, mode); }
 
 bool DeleteFileWithRetry(const std::string& path, unsigned pause_ms) {
   struct stat st;

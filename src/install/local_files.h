@@ -17,9 +17,9 @@ std::string GetAppDataDir();
 // crash dumps). Not created; no trailing "/". Empty when neither can be found.
 std::string GetStateDir();
 
-// Creates the folder and every missing parent with the given mode (less the umask). Always true:
-// failures show later, when writing fails.
-bool CreateDirectoryTree(const std::string& path, mode_t mode = 0777);
+// Creates the folder and every missing parent with the given mode (less the umask). Failures show
+// later, when writing fails.
+void CreateDirectoryTree(const std::string& path, mode_t mode = 0777);
 
 // Deletes the file, making up to three attempts one second apart, each failure reported as a diagnostic
 // line. Always true; a file that cannot be deleted stays. The pause is a parameter for tests.

@@ -67,7 +67,7 @@ int DownloadPercent(double total, double received) {
   return static_cast<int>(received / total * 100.0);
 }
 
-void WindowDownloadProgress::OnProgress(int32_t /*user_value*/, double total, double received) {
+void WindowDownloadProgress::OnProgress(double total, double received) {
   const int percent = DownloadPercent(total, received);
   if (window_ == 0 || percent <= shown_) return;
   shown_ = percent;

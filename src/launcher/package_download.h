@@ -41,7 +41,7 @@ class WindowDownloadProgress : public net::IDownloadListener {
  public:
   explicit WindowDownloadProgress(HWND window) : window_(window) {}
 
-  void OnProgress(int32_t user_value, double total, double received) override;
+  void OnProgress(double total, double received) override;
   void OnOrigin(const net::PartialOrigin& /*origin*/) override {}
 
  private:

@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/eintr.h"
 
 namespace net {
 namespace {
@@ -100,10 +101,8 @@ void DigestFollower::Run() {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(piece.size(), written_ - offset));
     reading_ = true;
     lock.unlock();
-    ssize_t n;
-    do {
-      n = ::pread(fd_, piece.data(), want, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n =
+        platform::RetryOnEintr([&] { return ::pread(fd_, piece.data(), want, static_cast<off_t>(offset)); });
     if (n > 0) digests_.Update(std::string_view(piece.data(), static_cast<size_t>(n)));
     lock.lock();
     reading_ = false;

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
-
 namespace net {
 
 // Receiver of a download's progress. Called on the downloading thread, inside the transfer, each time
 // the received amount changes; total is 0 while the size is unknown (or never announced).
 class CLibcurlCallback {
  public:
-  virtual void OnProgress(int32_t user_value, double total, double now) = 0;
+  virtual void OnProgress(double total, double now) = 0;
 
  protected:
   ~CLibcurlCallback() = default;

@@ -15,29 +15,26 @@
 #include "platform/diagnostics.h"
 #include "platform/eintr.h"
 #include "platform/private_file.h"
+#include "platform/unique_fd.h"
 
 namespace net {
 namespace {
 
 // The installer is executed later: a download never follows a symbolic link or reuses a file that
 // someone else put at the path after it was deleted.
-int CreateFresh(const std::string& path) {
+platform::UniqueFd CreateFresh(const std::string& path) {
   ::unlink(path.c_str());
-  return platform::RetryOnEintr(
-      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
+  return platform::UniqueFd(platform::RetryOnEintr(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
 }
 
 // The partial file at path when it may be continued: a regular file of this user that nobody else can
-// write. -1 otherwise.
-int OpenPartial(const std::string& path) {
-  const int fd =
-      platform::RetryOnEintr([&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) return -1;
+// write. None otherwise.
+platform::UniqueFd OpenPartial(const std::string& path) {
+  platform::UniqueFd fd(
+      platform::RetryOnEintr([&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !platform::IsPrivate(st)) {
-    ::close(fd);
-    return -1;
-  }
+  if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !platform::IsPrivate(st))) fd.reset();
   return fd;
 }
 
@@ -110,8 +107,8 @@ class FileSink : public IFetchSink {
     }
     size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size_ + done));
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = platform::RetryOnEintr(
+          [&] { return ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(size_ + done)); });
       if (n <= 0) {
         write_error_ = n < 0 ? errno : ENOSPC;
         return false;
@@ -126,7 +123,7 @@ class FileSink : public IFetchSink {
   void OnProgress(int64_t total, int64_t received) override {
     if (listener_ == nullptr) return;
     const auto base = static_cast<double>(base_);
-    listener_->OnProgress(0, total > 0 ? base + static_cast<double>(total) : 0.0, base + static_cast<double>(received));
+    listener_->OnProgress(total > 0 ? base + static_cast<double>(total) : 0.0, base + static_cast<double>(received));
   }
 
   uint64_t size() const { return size_; }
@@ -195,10 +192,10 @@ bool ParseContentRange(const std::string& value, uint64_t& first, uint64_t& last
 DownloadResult DownloadPackage(const std::string& url, const std::string& path, const PartialOrigin* resume,
                                const DownloadPolicy& policy, IDownloadListener* listener) {
   DownloadResult result;
-  int fd = resume != nullptr ? OpenPartial(path) : -1;
-  if (fd < 0) fd = CreateFresh(path);
-  if (fd < 0) return result;
-  FileSink sink(fd, listener, policy);
+  platform::UniqueFd fd = resume != nullptr ? OpenPartial(path) : platform::UniqueFd();
+  if (!fd.valid()) fd = CreateFresh(path);
+  if (!fd.valid()) return result;
+  FileSink sink(fd.get(), listener, policy);
   bool use_range = resume != nullptr && sink.AdoptPartial(*resume);
 
   auto finish = [&](DownloadOutcome outcome) {
@@ -209,7 +206,7 @@ DownloadResult DownloadPackage(const std::string& url, const std::string& path, 
       sink.StopHashing();
     // Closed here, so that whoever reads the file next sees all of it; a failing close (a late write
     // error) is a failed write.
-    if (::close(fd) != 0 && outcome == DownloadOutcome::kComplete) outcome = DownloadOutcome::kWriteFailed;
+    if (!fd.Close() && outcome == DownloadOutcome::kComplete) outcome = DownloadOutcome::kWriteFailed;
     if (outcome == DownloadOutcome::kWriteFailed || outcome == DownloadOutcome::kOversized) {
       ::unlink(path.c_str());
       result.digests = Digests{};

@@ -54,7 +54,7 @@ struct DownloadPolicy {
   std::optional<uint64_t> size_limit;
 };
 
-// Receives a download's progress (CLibcurlCallback::OnProgress with the user value 0, for the whole file:
+// Receives a download's progress (CLibcurlCallback::OnProgress, for the whole file:
 // total 0 while unknown) and, before the first byte of every answer is written, the origin of the bytes
 // the file will then hold, so that the caller can keep it beside the file first.
 class IDownloadListener : public CLibcurlCallback {

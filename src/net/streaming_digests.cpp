@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
+
+#include "platform/eintr.h"
 
 namespace net {
 namespace {
@@ -95,8 +96,8 @@ int64_t FeedUpTo(int fd, uint64_t limit, StreamingDigests& digests) {
   uint64_t offset = 0;
   while (offset < limit) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - offset));
-    const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n =
+        platform::RetryOnEintr([&] { return ::pread(fd, buffer.data(), want, static_cast<off_t>(offset)); });
     if (n < 0) return -1;
     if (n == 0) break;
     digests.Update(std::string_view(buffer.data(), static_cast<size_t>(n)));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 struct SpawnOptions {
@@ -43,7 +45,7 @@ class ChildProcess {
   static ChildProcess Adopt(pid_t pid);  // a child just started (invalid for -1)
 
   pid_t pid_ = -1;
-  int pidfd_ = -1;
+  UniqueFd pidfd_;
   int exit_code_ = -1;  // set once reaped
 };
 
@@ -69,25 +71,21 @@ bool UsedByOwnProcess(const std::string& path);
 std::vector<ProcessEntry> SnapshotProcesses();
 
 // A process opened through pidfd_open: the Windows OpenProcess / WaitForSingleObject / TerminateProcess
-// trio. Closing happens in the destructor.
+// trio. The descriptor closes with the object.
 class ProcessHandle {
  public:
   static ProcessHandle Open(pid_t pid);  // invalid when it cannot be opened
   // Opens the process a snapshot found, and only that one: invalid when its pid no longer names the
   // same process (its start time changed: it ended and the pid went to another one).
   static ProcessHandle Open(const ProcessEntry& found);
-  ProcessHandle() = default;
-  ProcessHandle(ProcessHandle&&) noexcept;
-  ProcessHandle& operator=(ProcessHandle&&) noexcept;
-  ~ProcessHandle();
-  bool valid() const { return fd_ >= 0; }
+  bool valid() const { return fd_.valid(); }
   // True when the process ended within the time-out.
   bool WaitForExit(std::chrono::milliseconds timeout) const;
   // SIGKILL through the pidfd; false when it could not be signalled.
   bool Terminate() const;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace platform

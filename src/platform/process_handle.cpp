@@ -1,7 +1,4 @@
 #include <signal.h>
-#include <unistd.h>
-
-#include <utility>
 
 #include "platform/fd_wait.h"
 #include "platform/pidfd.h"
@@ -12,7 +9,7 @@ namespace platform {
 ProcessHandle ProcessHandle::Open(pid_t pid) {
   ProcessHandle handle;
   // pid 0 or below names no single process.
-  if (pid > 0) handle.fd_ = PidfdOpen(pid);
+  if (pid > 0) handle.fd_.reset(PidfdOpen(pid));
   return handle;
 }
 
@@ -24,24 +21,10 @@ ProcessHandle ProcessHandle::Open(const ProcessEntry& found) {
   return handle;
 }
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-ProcessHandle::~ProcessHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool ProcessHandle::WaitForExit(std::chrono::milliseconds timeout) const {
-  return fd_ >= 0 && WaitReadable(fd_, timeout);
+  return fd_.valid() && WaitReadable(fd_.get(), timeout);
 }
 
-bool ProcessHandle::Terminate() const { return fd_ >= 0 && PidfdSendSignal(fd_, SIGKILL); }
+bool ProcessHandle::Terminate() const { return fd_.valid() && PidfdSendSignal(fd_.get(), SIGKILL); }
 
 }  // namespace platform

@@ -185,33 +185,32 @@ ChildProcess ChildProcess::Adopt(pid_t pid) {
   ChildProcess child;
   child.pid_ = pid;
   // The child is ours and not yet reaped, so its pid still names it here.
-  if (pid > 0) child.pidfd_ = PidfdOpen(pid);
+  if (pid > 0) child.pidfd_.reset(PidfdOpen(pid));
   return child;
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
-      pidfd_(std::exchange(other.pidfd_, -1)),
+      pidfd_(std::move(other.pidfd_)),
       exit_code_(std::exchange(other.exit_code_, -1)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     ChildProcess old(std::move(*this));
     pid_ = std::exchange(other.pid_, -1);
-    pidfd_ = std::exchange(other.pidfd_, -1);
+    pidfd_ = std::move(other.pidfd_);
     exit_code_ = std::exchange(other.exit_code_, -1);
   }
   return *this;
 }
 
 ChildProcess::~ChildProcess() {
-  if (pidfd_ >= 0) ::close(pidfd_);
   if (pid_ > 0 && exit_code_ < 0) ReapWhenEnded(pid_);
 }
 
 int ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
   if (exit_code_ >= 0) return exit_code_;
-  if (pidfd_ < 0 || !WaitReadable(pidfd_, timeout)) return -1;
+  if (!pidfd_.valid() || !WaitReadable(pidfd_.get(), timeout)) return -1;
   siginfo_t info{};
   if (RetryOnEintr([&] { return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED); }) != 0) return -1;
   exit_code_ = ExitCodeOf(info);

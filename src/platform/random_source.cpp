@@ -2,8 +2,9 @@
 
 #include <sys/random.h>
 
-#include <cerrno>
 #include <chrono>
+
+#include "platform/eintr.h"
 
 namespace platform {
 
@@ -12,10 +13,10 @@ uint64_t SystemRandom::Next() {
   auto* bytes = reinterpret_cast<unsigned char*>(&value);
   size_t got = 0;
   while (got < sizeof value) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof value - got, 0);
+    const ssize_t n = RetryOnEintr([&] { return ::getrandom(bytes + got, sizeof value - got, 0); });
     if (n > 0) {
       got += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
+    } else if (n < 0) {
       // Only a kernel without getrandom (before 3.17) gets here: the clock then stands in, which still
       // spreads machines apart.
       return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;

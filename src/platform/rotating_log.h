@@ -24,12 +24,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace platform {
 
 class RotatingLog {
  public:
   RotatingLog(std::string path, uint64_t size_limit);
-  ~RotatingLog();
   RotatingLog(const RotatingLog&) = delete;
   RotatingLog& operator=(const RotatingLog&) = delete;
 
@@ -42,11 +43,10 @@ class RotatingLog {
  private:
   bool OpenCurrent();  // (re)opens path_ when it no longer names the open file
   void RotateWhenFull();
-  void Close();
 
   const std::string path_;
   const uint64_t size_limit_;
-  int fd_ = -1;
+  UniqueFd fd_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
 };

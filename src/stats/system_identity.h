@@ -2,7 +2,6 @@
 // The probes that describe this machine and the launcher to the statistics endpoint. None of them
 // fails outward: a failure gives its fallback text.
 
-#include <cstdint>
 #include <string>
 
 namespace stats {
@@ -15,8 +14,5 @@ std::string GetOsName();
 
 // The launcher's own version, "1.2.0.0".
 std::string GetFileVersion();
-
-// "%d.%d.%d.%d" of the high and low words of the two version numbers of a version block.
-std::string FormatFileVersion(uint32_t version_ms, uint32_t version_ls);
 
 }  // namespace stats

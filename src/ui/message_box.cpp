@@ -6,8 +6,6 @@
 namespace ui {
 namespace {
 
-constexpr UINT kBoxStyle = 0x96C80000;  // popup, visible, clipping, caption, system menu
-
 // A button's text and code; a null text leaves the button as it is.
 struct ButtonSetting {
   const char* text = nullptr;
@@ -50,7 +48,7 @@ MessageBoxW* MessageBoxW::CreateBox(HWND owner, std::string_view text, std::opti
                                     int kind) {
   auto* box = new MessageBoxW;
   const std::string_view title = caption.value_or(std::string_view());
-  box->CWindowWnd::Create(owner, title, kBoxStyle, 0);
+  box->CWindowWnd::Create(owner, title);
   box->Setup(text, title, kind);
   return box;
 }

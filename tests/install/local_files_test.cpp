@@ -62,7 +62,7 @@ TEST(LocalFolders, StateDirFollowsXdgStateHomeOrHomeWithoutMakingIt) {
   };
   for (const Case& c : {Case{"/s/state/", "/h", "/s/state"}, Case{std::nullopt, "/h", "/h/.local/state"},
                         Case{"", "/h", "/h/.local/state"}, Case{"relative", "/h", "/h/.local/state"},
-                        Case{std::nullopt, std::nullopt, ""}}) {
+                        Case{std::nullopt, std::nullopt, ""}, Case{std::nullopt, "relative/h", ""}}) {
     ScopedEnv xdg("XDG_STATE_HOME", c.xdg);
     ScopedEnv home("HOME", c.home);
     EXPECT_EQ(install::GetStateDir(), c.expected) << c.xdg.value_or("(unset)");
@@ -71,31 +71,31 @@ TEST(LocalFolders, StateDirFollowsXdgStateHomeOrHomeWithoutMakingIt) {
 }
 
 TEST_F(LocalFilesTest, CreateDirectoryTreeMakesEveryMissingParent) {
-  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/a/b/c"));
+  install::CreateDirectoryTree(root_ + "/a/b/c");
   EXPECT_TRUE(fs::is_directory(root_ + "/a/b/c"));
   // A trailing separator names the same folder.
-  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/x/y/"));
+  install::CreateDirectoryTree(root_ + "/x/y/");
   EXPECT_TRUE(fs::is_directory(root_ + "/x/y"));
-  // Existing folder and the empty path: nothing to do, still true.
-  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/a/b/c"));
-  EXPECT_TRUE(install::CreateDirectoryTree(""));
+  // Existing folder and the empty path: nothing to do.
+  install::CreateDirectoryTree(root_ + "/a/b/c");
+  install::CreateDirectoryTree("");
   // A private tree: every folder made gets the mode.
-  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/p/q", 0700));
+  install::CreateDirectoryTree(root_ + "/p/q", 0700);
   for (const char* made : {"/p", "/p/q"}) EXPECT_EQ(fs::status(root_ + made).permissions(), fs::perms::owner_all);
 }
 
-TEST_F(LocalFilesTest, CreateDirectoryTreeReportsTrueWhenItCannotCreate) {
+TEST_F(LocalFilesTest, CreateDirectoryTreeStopsAtAFileInTheWay) {
   std::ofstream(root_ + "/file") << "x";
-  EXPECT_TRUE(install::CreateDirectoryTree(root_ + "/file/sub/dir"));
+  install::CreateDirectoryTree(root_ + "/file/sub/dir");
   EXPECT_TRUE(fs::is_regular_file(root_ + "/file"));
   EXPECT_FALSE(fs::exists(root_ + "/file/sub"));
 }
 
 TEST_F(LocalFilesTest, CreateDirectoryTreeSurvivesAPathOfManySeparators) {
-  EXPECT_TRUE(install::CreateDirectoryTree(root_ + std::string(3000, '/') + "deep"));
+  install::CreateDirectoryTree(root_ + std::string(3000, '/') + "deep");
   EXPECT_TRUE(fs::is_directory(root_ + "/deep"));
   // Longer than any path the system takes: nothing can be made, but the call returns normally.
-  EXPECT_TRUE(install::CreateDirectoryTree(root_ + std::string(100000, '/') + "far"));
+  install::CreateDirectoryTree(root_ + std::string(100000, '/') + "far");
   EXPECT_FALSE(fs::exists(root_ + "/far"));
 }
 

@@ -49,7 +49,7 @@ struct Drawn {
 Drawn Draw(const char* layout, const char* close_button, const Appearance& shown, int scale) {
   ScopedEnv env("GDK_SCALE", std::to_string(scale));
   auto* window = new LayoutWindow(layout);  // deletes itself when destroyed
-  window->Create(0, "", toolkit::WS_OVERLAPPEDWINDOW, 0);
+  window->Create(0, "");
   window->SetWindowPos(0, 0, 0, shown.width / scale, shown.height / scale, toolkit::SWP_NOMOVE | toolkit::SWP_NOZORDER);
   Drawn drawn{window->RenderFrame(), {}};
   if (const toolkit::CControlUI* close = window->GetPaintManager().FindControl(close_button)) {

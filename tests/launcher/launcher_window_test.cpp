@@ -51,7 +51,7 @@ class LauncherWindowTest : public ::testing::Test {
   HWND CreateLauncher(const test_support::UpdateKeysText& keys = {}) {
     threads_before_launcher_ = ThreadCount();
     launcher_ = new launcher::CLauncher(net::UpdateKeys(keys.key, keys.next), /*rollout_bucket=*/0);
-    hwnd_ = launcher_->Create(0, "launcher", toolkit::WS_OVERLAPPEDWINDOW, 0);
+    hwnd_ = launcher_->Create(0, "launcher");
     return hwnd_;
   }
 

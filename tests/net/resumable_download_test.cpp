@@ -26,7 +26,7 @@ constexpr size_t kPackageSize = 300000;
 // Records the whole-file progress and every origin announced.
 class Listener : public net::IDownloadListener {
  public:
-  void OnProgress(int32_t, double total, double received) override {
+  void OnProgress(double total, double received) override {
     totals.push_back(total);
     receiveds.push_back(received);
   }

@@ -90,11 +90,6 @@ TEST(OsName, OfThisMachineIsThePrettyNameTheShellReads) {
   EXPECT_EQ(stats::GetOsName(), pretty);
 }
 
-TEST(FileVersion, WordsOfTheVersionNumbers) {
-  EXPECT_EQ(stats::FormatFileVersion(0x00010002, 0x00000000), "1.2.0.0");
-  EXPECT_EQ(stats::FormatFileVersion(0x000A0000, 0x4A610001), "10.0.19041.1");
-  EXPECT_EQ(stats::FormatFileVersion(0xFFFFFFFF, 0xFFFFFFFF), "65535.65535.65535.65535");
-  EXPECT_EQ(stats::GetFileVersion(), test_support::BuildVersion());
-}
+TEST(FileVersion, IsTheBuildsVersion) { EXPECT_EQ(stats::GetFileVersion(), test_support::BuildVersion()); }
 
 }  // namespace

@@ -160,7 +160,7 @@ class OwnerWindow : public CWindowBase {
 
 TEST_F(MessageBoxTest, OwnerIsDisabledWhileTheBoxRunsAndTakesNoInput) {
   auto* owner = new OwnerWindow;
-  const HWND owner_hwnd = owner->CWindowWnd::Create(0, "owner", toolkit::WS_OVERLAPPEDWINDOW, 0);
+  const HWND owner_hwnd = owner->CWindowWnd::Create(0, "owner");
   owner->ShowWindow(true);
   StepRunner steps;
   steps.Add([owner] {

@@ -50,7 +50,7 @@ class WindowBaseTest : public ::testing::Test {
   static void SetUpTestSuite() { testing::UseEmbeddedSkin(); }
   void SetUp() override {
     window_ = new TestWindow;
-    hwnd_ = window_->CWindowWnd::Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
+    hwnd_ = window_->CWindowWnd::Create(0, "更新");
   }
   void TearDown() override {
     if (toolkit::IsWindow(hwnd_)) window_->DestroyWindow();
@@ -225,7 +225,7 @@ TEST(WindowCreationDeathTest, MissingLayoutEndsTheProcess) {
   EXPECT_EXIT(
       {
         auto* window = new TestWindow("Missing.xml");
-        window->CWindowWnd::Create(0, "x", 0, 0);
+        window->CWindowWnd::Create(0, "x");
       },
       ::testing::ExitedWithCode(1), "加载资源文件失败：Missing.xml");
 }

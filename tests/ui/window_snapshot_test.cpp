@@ -56,7 +56,7 @@ class WindowSnapshotTest : public ::testing::Test {
   // A launcher window prepared as it is shown: release notes (or none), height 340 (or 180), progress.
   LauncherLikeWindow* Launcher(const std::string& notes, int progress) {
     auto* window = new LauncherLikeWindow;
-    window->CWindowWnd::Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
+    window->CWindowWnd::Create(0, "更新");
     window->GetPaintManager().FindControl("edt_content")->SetText(notes);
     window->GetPaintManager().FindControl("lay_detail")->SetVisible(!notes.empty());
     RECT rc;
@@ -183,7 +183,7 @@ TEST_F(WindowSnapshotTest, CloseButtonShowsItsHotPartUnderThePointer) {
   ASSERT_GE(px, 0);
 
   auto* window = new LauncherLikeWindow;
-  window->CWindowWnd::Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
+  window->CWindowWnd::Create(0, "更新");
   window->ShowWindow(true);
   window->RenderFrame();  // lays the tree out
   const RECT close = window->GetPaintManager().FindControl("btnSysClose")->GetPos();

@@ -90,7 +90,7 @@ class WindowX11Test : public ::testing::Test {
   // A launcher window with the notes, shown and painted at the centre of the screen.
   LauncherLikeWindow* Show(const std::string& notes) {
     auto* window = new LauncherLikeWindow;
-    window->CWindowWnd::Create(0, "更新", toolkit::WS_OVERLAPPEDWINDOW, 0);
+    window->CWindowWnd::Create(0, "更新");
     window->GetPaintManager().FindControl("edt_content")->SetText(notes);
     window->CenterWindow();
     window->ShowWindow(true);

@@ -8,7 +8,6 @@
 
 #include <poll.h>
 
-#include <cerrno>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 
 #include "peer_log.h"
 #include "platform/copy_data.h"
+#include "platform/eintr.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ class PollLoop : public platform::IFdWatcher {
         fds.push_back(pollfd{entry.fd, entry.events, 0});
         ids.push_back(id);
       }
-      if (::poll(fds.data(), fds.size(), -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
+      if (platform::RetryOnEintr([&] { return ::poll(fds.data(), fds.size(), -1); }) < 0) return;
       for (size_t i = 0; i < fds.size() && !done(); ++i) {
         // A callback may have removed a later watch.
         auto it = watches_.find(ids[i]);

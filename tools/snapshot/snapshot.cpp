@@ -24,7 +24,7 @@ class UpdateWindow : public ui::CWindowBase {
 
 UpdateWindow* CreateUpdateWindow(const std::string& notes) {
   auto* window = new UpdateWindow;
-  window->Create(0, toolkit::LookupText("title"), toolkit::WS_OVERLAPPEDWINDOW, 0);
+  window->Create(0, toolkit::LookupText("title"));
   window->GetPaintManager().FindControl("edt_content")->SetText(notes);
   window->GetPaintManager().FindControl("lay_detail")->SetVisible(true);
   static_cast<toolkit::CProgressUI*>(window->GetPaintManager().FindControl("prog_Update"))->SetValue(40);

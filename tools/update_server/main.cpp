@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <csignal>
@@ -29,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/eintr.h"
+#include "platform/unique_fd.h"
 #include "server_options.h"
 
 namespace {
@@ -52,18 +53,10 @@ constexpr size_t kSlowBytes = 100;
 constexpr auto kSlowPause = std::chrono::milliseconds(250);
 
 // An open descriptor, closed with the last response that streams from it.
-struct Fd {
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int fd;
-};
-
 // What a GET answers: a text in memory or a file streamed from disk.
 struct Body {
   std::string text;
-  std::shared_ptr<Fd> file;
+  std::shared_ptr<platform::UniqueFd> file;
   size_t size = 0;
   std::string content_type;
   std::string etag;  // packages only
@@ -75,18 +68,17 @@ struct Body {
       std::copy_n(text.data() + offset, length, buffer);
       return length;
     }
-    ssize_t n;
-    do {
-      n = ::pread(file->fd, buffer, length, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n =
+        platform::RetryOnEintr([&] { return ::pread(file->get(), buffer, length, static_cast<off_t>(offset)); });
     return n > 0 ? static_cast<size_t>(n) : 0;
   }
 };
 
-std::shared_ptr<Fd> OpenRegularFile(const std::string& path, size_t& size, std::string* etag = nullptr) {
-  auto fd = std::make_shared<Fd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::shared_ptr<platform::UniqueFd> OpenRegularFile(const std::string& path, size_t& size,
+                                                    std::string* etag = nullptr) {
+  auto fd = std::make_shared<platform::UniqueFd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (fd->fd < 0 || ::fstat(fd->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (!fd->valid() || ::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   size = static_cast<size_t>(st.st_size);
   // Changes whenever the file is replaced or rewritten.
   if (etag != nullptr)

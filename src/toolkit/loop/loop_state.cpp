@@ -50,10 +50,8 @@ thread_local LoopHolder t_holder;
 }  // namespace
 
 ThreadLoop::ThreadLoop() : wake_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (wake_fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  if (!wake_fd.valid()) throw std::system_error(errno, std::generic_category(), "eventfd");
 }
-
-ThreadLoop::~ThreadLoop() { close(wake_fd); }
 
 State& GlobalState() {
   // Never destroyed: threads still running at process exit may use it from their thread-local teardown.
@@ -71,7 +69,7 @@ void Wake(ThreadLoop& loop) {
   loop.sleeping = false;
   const std::uint64_t one = 1;
   // The counter cannot overflow with writes of 1 made only while the loop sleeps; nothing to handle.
-  [[maybe_unused]] ssize_t n = write(loop.wake_fd, &one, sizeof one);
+  [[maybe_unused]] ssize_t n = write(loop.wake_fd.get(), &one, sizeof one);
 }
 
 void Complete(SentCall& call, LRESULT result) {

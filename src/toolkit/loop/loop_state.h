@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "toolkit/loop/message_loop.h"
 
 namespace toolkit::detail {
@@ -56,11 +57,10 @@ struct FdWatch {
 
 struct ThreadLoop {
   ThreadLoop();
-  ~ThreadLoop();
   ThreadLoop(const ThreadLoop&) = delete;
   ThreadLoop& operator=(const ThreadLoop&) = delete;
 
-  int wake_fd;
+  platform::UniqueFd wake_fd;
   // Guarded by State::mutex.
   bool sleeping = false;
   bool ended = false;

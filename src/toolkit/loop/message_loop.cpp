@@ -47,7 +47,7 @@ bool PollOnce(ThreadLoop& loop, Lock& lock, int timeout_ms, bool with_watches) {
   loop.sleeping = timeout_ms != 0;
   lock.unlock();
 
-  std::vector<pollfd> fds{{loop.wake_fd, POLLIN, 0}};
+  std::vector<pollfd> fds{{loop.wake_fd.get(), POLLIN, 0}};
   std::vector<int> ids;
   if (with_watches) {
     for (const auto& watch : loop.watches) {
@@ -58,7 +58,7 @@ bool PollOnce(ThreadLoop& loop, Lock& lock, int timeout_ms, bool with_watches) {
   int ready = poll(fds.data(), fds.size(), timeout_ms);
   if (ready > 0 && (fds[0].revents & POLLIN)) {
     std::uint64_t count;
-    [[maybe_unused]] ssize_t n = read(loop.wake_fd, &count, sizeof count);
+    [[maybe_unused]] ssize_t n = read(loop.wake_fd.get(), &count, sizeof count);
   }
 
   bool ran = false;

@@ -111,21 +111,16 @@ CWindowWnd* CWindowWnd::FindWindowOfClass(std::string_view class_name) {
   return found;
 }
 
-HWND CWindowWnd::Create(HWND parent, std::string_view title, UINT style, UINT, int x, int y, int cx, int cy) {
+HWND CWindowWnd::Create(HWND parent, std::string_view title, int x, int y, int cx, int cy) {
   if (hwnd_ != 0) return 0;
   owner_ = parent;
   title_ = title;
-  style_ = style;
   rect_ = {OrZero(x), OrZero(y), OrZero(x) + std::max(0, OrZero(cx)), OrZero(y) + std::max(0, OrZero(cy))};
   hwnd_ = RegisterWindow(entry_.get());
   ThreadWindows()[hwnd_] = this;
   const HWND hwnd = hwnd_;
   Dispatch(WM_CREATE, 0, 0);
   return hwnd;
-}
-
-HWND CWindowWnd::Create(HWND parent, std::string_view title, UINT style, UINT exstyle, const RECT& rc) {
-  return Create(parent, title, style, exstyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
 }
 
 LRESULT CWindowWnd::Dispatch(UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -21,9 +21,7 @@
 
 namespace toolkit {
 
-// Window styles and placement flags, with their Win32 values. The toolkit does not act on the style
-// words: a window is shown only through ShowWindow.
-inline constexpr UINT WS_OVERLAPPEDWINDOW = 0x00CF0000;
+// Placement values and flags, with their Win32 values.
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
 inline constexpr UINT SWP_NOSIZE = 0x0001;
@@ -81,9 +79,8 @@ class CWindowWnd {
   // Registers the window with this thread's loop and sends it WM_CREATE before returning. A position
   // or size of CW_USEDEFAULT counts as 0 (the layout and CenterWindow set the real ones). Returns the
   // handle, or 0 when the window already exists.
-  HWND Create(HWND parent, std::string_view title, UINT style, UINT exstyle, int x = CW_USEDEFAULT,
-              int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT);
-  HWND Create(HWND parent, std::string_view title, UINT style, UINT exstyle, const RECT& rc);
+  HWND Create(HWND parent, std::string_view title, int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT,
+              int cy = CW_USEDEFAULT);
 
   // Shows or hides the window; with a display, a shown window is on screen.
   void ShowWindow(bool show = true, bool take_focus = true);
@@ -168,7 +165,6 @@ class CWindowWnd {
   HWND owner_ = 0;
   mutable int scale_ = 0;  // 0: not read yet
   std::string title_;
-  UINT style_ = 0;
   RECT rect_;
   RECT restore_rect_;
   bool visible_ = false;

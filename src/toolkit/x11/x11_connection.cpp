@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "toolkit/loop/message_loop.h"
 #include "toolkit/x11/x11_surface.h"
@@ -47,15 +48,17 @@ X11Connection* X11Connection::Get() {
     Display* display = Xlib().XOpenDisplay(nullptr);
     if (display == nullptr) return nullptr;
     fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
-    const int event_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::unique_ptr<X11Connection> c(new X11Connection(display, event_fd));
-    if (event_fd < 0 || !c->ChooseVisual()) return nullptr;
+    platform::UniqueFd event_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    const bool have_event_fd = event_fd.valid();
+    std::unique_ptr<X11Connection> c(new X11Connection(display, std::move(event_fd)));
+    if (!have_event_fd || !c->ChooseVisual()) return nullptr;
     return c;
   }();
   return connection.get();
 }
 
-X11Connection::X11Connection(Display* display, int event_fd) : display_(display), event_fd_(event_fd) {
+X11Connection::X11Connection(Display* display, platform::UniqueFd event_fd)
+    : display_(display), event_fd_(std::move(event_fd)) {
   Xlib().XSetErrorHandler(IgnoreXError);
   root_ = DefaultRootWindow(display_);
   int event_base = 0, error_base = 0;
@@ -65,7 +68,6 @@ X11Connection::X11Connection(Display* display, int event_fd) : display_(display)
 X11Connection::~X11Connection() {
   if (argb_.depth != 0) Xlib().XFreeColormap(display_, argb_.colormap);
   Xlib().XCloseDisplay(display_);
-  if (event_fd_ >= 0) close(event_fd_);
 }
 
 bool X11Connection::ChooseVisual() {
@@ -137,13 +139,13 @@ void X11Connection::Sync() {
 void X11Connection::SignalIfQueued() {
   if (Xlib().XEventsQueued(display_, QueuedAlready) > 0) {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = write(event_fd_, &one, sizeof one);  // a full counter is still signalled
+    [[maybe_unused]] const ssize_t n = write(event_fd_.get(), &one, sizeof one);  // a full counter is still signalled
   }
 }
 
 void X11Connection::Dispatch() {
   std::uint64_t drained = 0;
-  [[maybe_unused]] const ssize_t n = read(event_fd_, &drained, sizeof drained);
+  [[maybe_unused]] const ssize_t n = read(event_fd_.get(), &drained, sizeof drained);
   while (Xlib().XPending(display_) > 0) {
     XEvent event;
     Xlib().XNextEvent(display_, &event);
@@ -159,7 +161,7 @@ void X11Connection::Dispatch() {
 
 void X11Connection::WatchOnMessageLoop() {
   WatchFd(fd(), POLLIN, [this](short) { Dispatch(); });
-  WatchFd(event_fd_, POLLIN, [this](short) { Dispatch(); });
+  WatchFd(event_fd_.get(), POLLIN, [this](short) { Dispatch(); });
 }
 
 int X11Connection::fd() const { return ConnectionNumber(display_); }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/unique_fd.h"
 #include "toolkit/loop/win_types.h"
 
 // Xlib's own types, without its macros (None, Bool, Status, ...) in every includer.
@@ -71,12 +72,12 @@ class X11Connection {
   void Unregister(unsigned long window);
 
  private:
-  X11Connection(_XDisplay* display, int event_fd);
+  X11Connection(_XDisplay* display, platform::UniqueFd event_fd);
   bool ChooseVisual();
   void SignalIfQueued();
 
   _XDisplay* display_;
-  int event_fd_;  // signalled when events wait in Xlib's queue rather than on the socket
+  platform::UniqueFd event_fd_;  // signalled when events wait in Xlib's queue rather than on the socket
   unsigned long root_ = 0;
   X11Visual argb_;
   X11Visual opaque_;
