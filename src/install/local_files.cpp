@@ -38,20 +38,19 @@ std::string GetStateDir() { return platform::XdgBaseDir("XDG_STATE_HOME", ".loca
 
 void CreateDirectoryTree(const std::string& path, mode_t mode) { platform::CreateFolderTree(path, mode); }
 
-bool DeleteFileWithRetry(const std::string& path, unsigned pause_ms) {
+void DeleteFileWithRetry(const std::string& path, unsigned pause_ms) {
   struct stat st;
   // lstat: a dangling symbolic link is still an entry to remove.
-  if (::lstat(path.c_str(), &st) != 0) return true;
+  if (::lstat(path.c_str(), &st) != 0) return;
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (::unlink(path.c_str()) == 0) return true;
+    if (::unlink(path.c_str()) == 0) return;
     int error = errno;
-    if (error == ENOENT) return true;  // removed by someone else meanwhile
+    if (error == ENOENT) return;  // removed by someone else meanwhile
     platform::WriteDiagnosticLine("删除文件失败！【" + path + "】 error【" + std::to_string(error) + "】");
     // A deliberate pause before the next attempt, so that whoever holds the file can let it go.
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
   }
-  return true;
 }
 
 }  // namespace install

@@ -22,7 +22,7 @@ std::string GetStateDir();
 void CreateDirectoryTree(const std::string& path, mode_t mode = 0777);
 
 // Deletes the file, making up to three attempts one second apart, each failure reported as a diagnostic
-// line. Always true; a file that cannot be deleted stays. The pause is a parameter for tests.
-bool DeleteFileWithRetry(const std::string& path, unsigned pause_ms = 1000);
+// line; a file that cannot be deleted stays. The pause is a parameter for tests.
+void DeleteFileWithRetry(const std::string& path, unsigned pause_ms = 1000);
 
 }  // namespace install

@@ -32,7 +32,7 @@ TEST(VerifyInstallerTest, ComparesTheDigestWithoutRegardToCase) {
   EXPECT_TRUE(VerifyInstaller(path, Md5Only(kAbcDigest), kNoKey, kNow).valid());
   EXPECT_TRUE(VerifyInstaller(path, Md5Only("900150983CD24FB0D6963F7D28E17F72"), kNoKey, kNow).valid());
   EXPECT_FALSE(VerifyInstaller(path, Md5Only("900150983cd24fb0d6963f7d28e17f73"), kNoKey, kNow).valid());
-  EXPECT_FALSE(VerifyInstaller(path, Md5Only(std::string(kAbcDigest) + " "), kNoKey, kNow).valid());
+  EXPECT_FALSE(VerifyInstaller(path, Md5Only(std::string(kAbcDigest).append(1, ' ')), kNoKey, kNow).valid());
 }
 
 TEST(VerifyInstallerTest, EmptyHashMissingFileOrEmptyPathFail) {

@@ -104,7 +104,7 @@ TEST_F(LocalFilesTest, DeleteMissingFileReturnsAtOnceWithoutALine) {
   auto start = std::chrono::steady_clock::now();
   // A pause would last twice the hang guard.
   const auto pause = 2 * std::chrono::duration_cast<std::chrono::milliseconds>(test_support::kHangGuard);
-  EXPECT_TRUE(install::DeleteFileWithRetry(root_ + "/missing", static_cast<unsigned>(pause.count())));
+  install::DeleteFileWithRetry(root_ + "/missing", static_cast<unsigned>(pause.count()));
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_LT(elapsed, test_support::kHangGuard);
@@ -116,8 +116,8 @@ TEST_F(LocalFilesTest, DeleteRemovesFileAndDanglingLink) {
   std::string link = root_ + "/link";
   fs::create_symlink(root_ + "/nowhere", link);
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(install::DeleteFileWithRetry(file, 5000));
-  EXPECT_TRUE(install::DeleteFileWithRetry(link, 5000));
+  install::DeleteFileWithRetry(file, 5000);
+  install::DeleteFileWithRetry(link, 5000);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(fs::exists(file));
   EXPECT_FALSE(fs::is_symlink(link));
@@ -130,7 +130,7 @@ TEST_F(LocalFilesTest, DeleteRefusedMakesThreeAttemptsWithLinesAndPauses) {
   std::ofstream(dir + "/inside") << "x";
   testing::internal::CaptureStderr();
   auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(install::DeleteFileWithRetry(dir, 50));
+  install::DeleteFileWithRetry(dir, 50);
   auto elapsed = std::chrono::steady_clock::now() - start;
   std::string line = "删除文件失败！【" + dir + "】 error【" + std::to_string(EISDIR) + "】\n";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line + line);
