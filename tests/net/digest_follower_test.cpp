@@ -19,8 +19,7 @@ using test_support::ThreadCount;
 class DigestFollowerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::thread([] {}).join();  // a sanitizer's own helper thread, started before any count
-    threads_before_ = ThreadCount();
+    threads_before_ = test_support::ThreadCountBaseline();
     fd_ = ::open((dir_ / "file").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(fd_, 0);
   }
@@ -63,7 +62,7 @@ TEST_F(DigestFollowerTest, AHashThatFallsBehindHoldsTheWriterBack) {
   }
   EXPECT_LE(worst_lag, kMaxLag);
   const net::Digests digests = follower.Finish();
-  EXPECT_EQ(ThreadCount(), threads_before_);
+  EXPECT_TRUE(test_support::ThreadsBackTo(threads_before_));
   const net::Digests whole = OfTheFile(net::DigestSet::kMd5AndSha512);
   EXPECT_EQ(digests.md5, whole.md5);
   EXPECT_EQ(digests.sha512, whole.sha512);
@@ -95,7 +94,7 @@ TEST_F(DigestFollowerTest, TheDigestsCoverExactlyTheBytesOfTheFile) {
     net::DigestFollower follower(fd_, net::DigestSet::kMd5, 64 * 1024);
     EXPECT_EQ(follower.Finish().md5, "d41d8cd98f00b204e9800998ecf8427e") << "nothing written";
   }
-  EXPECT_EQ(ThreadCount(), threads_before_);
+  EXPECT_TRUE(test_support::ThreadsBackTo(threads_before_));
 }
 
 // A download that fails stops its hash wherever it is, and a file cut shorter than what was written
@@ -105,21 +104,21 @@ TEST_F(DigestFollowerTest, TheThreadEndsOnEveryPath) {
     net::DigestFollower follower(fd_, net::DigestSet::kMd5AndSha512, 1 << 20);
     follower.Written(Append(32 << 20, 3));
     follower.Stop();
-    EXPECT_EQ(ThreadCount(), threads_before_) << "stopped";
+    EXPECT_TRUE(test_support::ThreadsBackTo(threads_before_)) << "stopped";
   }
   {
     net::DigestFollower follower(fd_, net::DigestSet::kMd5, 1 << 20);
     follower.Written(Size());
     EXPECT_EQ(ThreadCount(), threads_before_ + 1);
   }
-  EXPECT_EQ(ThreadCount(), threads_before_) << "destroyed while hashing";
+  EXPECT_TRUE(test_support::ThreadsBackTo(threads_before_)) << "destroyed while hashing";
   {
     net::DigestFollower follower(fd_, net::DigestSet::kMd5, 64 * 1024);
     ASSERT_EQ(::ftruncate(fd_, 1 << 20), 0);
     follower.Written(4 << 20);  // claims more than the file holds
     EXPECT_EQ(follower.Finish().md5, "");
   }
-  EXPECT_EQ(ThreadCount(), threads_before_);
+  EXPECT_TRUE(test_support::ThreadsBackTo(threads_before_));
 }
 
 }  // namespace

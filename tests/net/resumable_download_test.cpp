@@ -39,8 +39,7 @@ class Listener : public net::IDownloadListener {
 class ResumableDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::thread([] {}).join();  // a sanitizer's own helper thread, started before any count
-    threads_before_ = test_support::ThreadCount();
+    threads_before_ = test_support::ThreadCountBaseline();
     std::mt19937 random(11);
     package_.resize(kPackageSize);
     for (char& c : package_) c = static_cast<char>(random());
@@ -80,7 +79,7 @@ class ResumableDownloadTest : public ::testing::Test {
   // The download's digest thread has ended with it, and complete digests are those of the file's bytes,
   // computed afterwards.
   void ExpectTheDigestsOfTheFile(const net::DownloadResult& result, const std::string& name = "") {
-    EXPECT_EQ(test_support::ThreadCount(), threads_before_) << name;
+    EXPECT_TRUE(test_support::ThreadsBackTo(threads_before_)) << name;
     if (result.outcome != DownloadOutcome::kComplete) return;
     const int fd = ::open(Target().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0) << name;
@@ -301,10 +300,9 @@ TEST_F(ResumableDownloadTest, AFileThatCannotBeWrittenEndsTheDownloadAndIsRemove
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{100000, 100000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::thread([] {}).join();  // a sanitizer's own helper thread, started before the count
-    const size_t threads_before = test_support::ThreadCount();
+    const size_t threads_before = test_support::ThreadCountBaseline();
     const net::DownloadResult result = net::DownloadPackage(url, Target(), nullptr, policy_, nullptr);
-    const bool thread_ended = test_support::ThreadCount() == threads_before;
+    const bool thread_ended = test_support::ThreadsBackTo(threads_before);
     ::_exit(result.outcome == DownloadOutcome::kWriteFailed && result.tries == 1 && thread_ended ? 0 : 1);
   }
   int status = -1;

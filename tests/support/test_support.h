@@ -3,6 +3,7 @@
 // bounded wait for a condition, the hang guard and the build's version.
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -91,11 +92,29 @@ inline bool WaitFor(const std::function<bool()>& condition,
 }
 
 // The threads of this process now. A sanitizer starts a helper thread of its own with the process's
-// first other thread: start one first (std::thread([] {}).join()) before taking a count to compare.
+// first other thread: call ThreadCountBaseline() rather than this for a count to compare with.
 inline size_t ThreadCount() {
   size_t count = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
   return count;
+}
+
+// A joined thread leaves /proc/self/task a moment after the join returns (the kernel wakes the joiner
+// before it removes the thread), so counts taken right after a join can see it still.
+
+// The thread count to compare with later: a thread is started and joined first (for a sanitizer's own
+// helper thread), and counted only once it is gone.
+inline size_t ThreadCountBaseline() {
+  pid_t tid = 0;
+  std::thread([&tid] { tid = ::gettid(); }).join();
+  const std::string entry = "/proc/self/task/" + std::to_string(tid);
+  WaitFor([&entry] { return !std::filesystem::exists(entry); });
+  return ThreadCount();
+}
+
+// True once the process is back to count threads; false if it is not within the wait.
+inline bool ThreadsBackTo(size_t count) {
+  return WaitFor([count] { return ThreadCount() == count; });
 }
 
 // Sets (or, with no value, removes) an environment variable for the scope, restoring it afterwards.
