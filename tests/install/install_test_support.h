@@ -18,7 +18,7 @@ using test_support::WriteFile;
 
 // A copy of a peer from build/bin under another name, so that a test has a process image of its own.
 inline std::string CopyPeer(const std::string& peer, const std::string& target) {
-  std::filesystem::copy_file(std::string(TEST_BIN_DIR) + "/" + peer, target,
+  std::filesystem::copy_file(std::filesystem::path(TEST_BIN_DIR) / peer, target,
                              std::filesystem::copy_options::overwrite_existing);
   return target;
 }
