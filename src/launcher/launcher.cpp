@@ -54,7 +54,7 @@ void CLauncher::InitWindow() {
   notes_ = FindAs<toolkit::CRichEditUI>(GetPaintManager(), "edt_content");
 
   const CachedUpdate cached = ReadCachedUpdate();
-  Apply(flow_.Start(cached, ReleaseTraits{version_.IsForced, !version_.Patches.empty()}));
+  Apply(flow_.Start(cached, Release()));
 }
 
 void CLauncher::PrepareShow() {

@@ -65,6 +65,8 @@ class CLauncher : public ui::CWindowBase {
  private:
   // What the decision is taken from: the update cache, the server, the user.
   CachedUpdate ReadCachedUpdate();
+  // What the flow needs of the release read last (cached or from the server).
+  ReleaseTraits Release() const { return ReleaseTraits{version_.IsForced, !version_.Patches.empty()}; }
   ServerAnswer AskServer();
   bool AskUser();
 

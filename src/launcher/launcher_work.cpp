@@ -57,7 +57,7 @@ ServerAnswer CLauncher::AskServer() {
   if (net::ReadVersionAnswer(text, version_)) {
     answer.kind = IsOfferedToThisMachine(version_, rollout_bucket_) ? ServerAnswer::Kind::kOffered
                                                                     : ServerAnswer::Kind::kNotOffered;
-    answer.release = ReleaseTraits{version_.IsForced, !version_.Patches.empty()};
+    answer.release = Release();
   } else {
     platform::SystemRandom random;
     answer.recheck_unit = platform::NextUnit(random);
