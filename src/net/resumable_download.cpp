@@ -83,15 +83,23 @@ class FileSink : public IFetchSink {
     }
     // The whole file, from its first byte.
     follower_.Restart();
-    if (::ftruncate(fd_, 0) != 0) {
-      write_error_ = errno;
-      return false;
-    }
+    if (!MakeEmpty()) return false;
     size_ = 0;
     base_ = 0;
     origin_ = PartialOrigin{head.content_length, head.validator};
     if (listener_ != nullptr) listener_->OnOrigin(origin_);
     return true;
+  }
+
+  // Cuts the file to nothing, unless it is empty already: ext4 takes any cut to nothing for a file being
+  // replaced and writes all of it to disk when it is closed, which would hold the download's end up
+  // for as long as the disk needs to take the whole package.
+  bool MakeEmpty() {
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && st.st_size == 0) return true;
+    if (::ftruncate(fd_, 0) == 0) return true;
+    write_error_ = errno;
+    return false;
   }
 
   bool OnBody(std::string_view bytes) override {
