@@ -17,6 +17,15 @@ function(vantiko_library name)
   endif()
 endfunction()
 
+# A program that ships (or stands for one in the tests) carries the C++ runtime inside it: two libraries
+# fewer for the loader to map and bind at every start, about 1.5 ms of a 20 ms start that only starts the
+# client. The sanitizer builds keep the shared runtime, which their own runtimes expect.
+function(vantiko_program target)
+  if(NOT VANTIKO_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # Every <name>_test.cpp of the calling folder becomes one GoogleTest executable in build/tests/<folder>.
 # PROPERTIES are added to every discovered test (e.g. a RESOURCE_LOCK for tests that share a name);
 # DEPENDS names the programs each of them runs (peers in build/bin). THREADS names the tests (<name>_test)
