@@ -9,7 +9,11 @@
 // a cached installer of the same size alone, in this process: its one read with and without the key.
 // Goal: under 5% added to the forced-update time.
 //
-//   bench_signed_update [MiB]      (1024 unless given, 8 in a quick run; with or without a display)
+//   bench_signed_update [MiB] [wire MiB/s]
+//
+// MiB: the package, 1024 unless given (8 in a quick run); with or without a display. wire: the server
+// sends the package at that rate instead of as fast as loopback goes, as a real network would: the
+// key's cost where the one hashing thread keeps up with the bytes as they arrive.
 
 #include <algorithm>
 #include <cstdio>
@@ -52,8 +56,9 @@ double GateSeconds(size_t size, const net::UpdateKeys& keys, bool& passed) {
   return launcher_rig::Millis(launcher_rig::Clock::now() - start) / 1000;
 }
 
-UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
-  launcher_rig::LauncherRig rig({}, signed_build ? "VantikoLauncherSigned" : "VantikoLauncher");
+// faults: the update server's, for the package's pace.
+UpdateRun UpdateOnce(bool signed_build, size_t package_size, const std::vector<std::string>& faults) {
+  launcher_rig::LauncherRig rig(faults, signed_build ? "VantikoLauncherSigned" : "VantikoLauncher");
   const launcher_rig::InstallerScript script{{launcher_rig::kRangeMessage}, 0s, {launcher_rig::kFinishedMessage}};
   const std::string package = rig.MakeInstallerPackage(script, package_size);
   const std::string path = (rig.packages_dir() / package).string();
@@ -68,6 +73,9 @@ UpdateRun UpdateOnce(bool signed_build, size_t package_size) {
 int main(int argc, char** argv) {
   const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : bench::Sized<size_t>(1024, 8);
   const size_t package_size = std::max<size_t>(mib, 1) << 20;
+  const size_t wire_mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
+  std::vector<std::string> faults;
+  if (wire_mib > 0) faults.push_back("rate=" + std::to_string(wire_mib << 20));
 
   bool plain_passed = false, checked_passed = false;
   const double plain_gate = GateSeconds(package_size, net::UpdateKeys("", ""), plain_passed);
@@ -85,8 +93,8 @@ int main(int argc, char** argv) {
   long unsigned_hwm = 0, signed_hwm = 0;
   bool completed = true;
   for (int round = 0; round < kRounds; ++round) {
-    const UpdateRun plain = UpdateOnce(false, package_size);
-    const UpdateRun checked = UpdateOnce(true, package_size);
+    const UpdateRun plain = UpdateOnce(false, package_size, faults);
+    const UpdateRun checked = UpdateOnce(true, package_size, faults);
     completed = completed && plain.completed && checked.completed;
     if (!completed) break;
     unsigned_seconds.push_back(plain.seconds);
@@ -101,7 +109,10 @@ int main(int argc, char** argv) {
   }
   const launcher_rig::Summary plain = launcher_rig::Summarise(unsigned_seconds);
   const launcher_rig::Summary checked = launcher_rig::Summarise(signed_seconds);
-  std::printf("forced update of a %zu MiB package                 median     min    VmHWM\n", mib);
+  if (wire_mib > 0)
+    std::printf("forced update of a %zu MiB package at %zu MiB/s  median     min    VmHWM\n", mib, wire_mib);
+  else
+    std::printf("forced update of a %zu MiB package                 median     min    VmHWM\n", mib);
   std::printf("  build without a key (MD5)                      %7.2f s %6.2f s %6.1f MB\n", plain.median, plain.min,
               static_cast<double>(unsigned_hwm) / 1024);
   std::printf("  build with keys (MD5, SHA-512, statement)      %7.2f s %6.2f s %6.1f MB\n", checked.median,
