@@ -129,8 +129,6 @@ class CLauncher : public ui::CWindowBase {
   std::shared_ptr<install::ProgressChannel> progress_memory_;
   // The started installer, from its start until the progress reader takes it over.
   std::shared_ptr<platform::ChildProcess> installer_;
-  // The exit code of installer_ that means the gate refused it (the elevation helper started), else -1.
-  int installer_rejected_code_ = -1;
 };
 
 template <typename Result, typename Handler>

@@ -177,13 +177,10 @@ void CLauncher::StartInstaller() {
 void CLauncher::OnInstallerStarted(WPARAM wparam) {
   Route<InstallerRun>(Work::kInstallerStart, wparam, [&](const InstallerRun& run) {
     if (run.result == install::InstallerStartResult::kStarted ||
-        run.result == install::InstallerStartResult::kHelperStarted) {
+        run.result == install::InstallerStartResult::kHelperStarted)
       installer_ = run.process;
-      installer_rejected_code_ =
-          run.result == install::InstallerStartResult::kHelperStarted ? install::kElevationRejected : -1;
-    } else {
+    else
       progress_memory_.reset();
-    }
     return flow_.OnInstallerStarted(run.result);
   });
 }
@@ -194,7 +191,7 @@ void CLauncher::OnInstallerStarted(WPARAM wparam) {
 void CLauncher::StartProgressReader() {
   RunForWindow(GetHWND(), WM_READER_DONE,
                [window = GetHWND(), installer = std::move(installer_), memory = std::move(progress_memory_),
-                rejected = installer_rejected_code_] {
+                rejected = flow_.Elevated() ? install::kElevationRejected : -1] {
                  WindowProgressSink sink(window);
                  install::InstallerEndWatch end;
                  end.installer = installer.get();

@@ -153,6 +153,8 @@ class UpdateFlow {
   bool IsUpdating() const;
   // The digests computed while the installer was downloaded, for the gate; none before a download.
   const std::optional<net::Digests>& DownloadedDigests() const { return downloaded_; }
+  // The installer was started through the elevation helper, whose refusal is an exit code of its own.
+  bool Elevated() const { return elevated_; }
   const FlowIntervals& intervals() const { return intervals_; }
 
   // The decision: a usable cached update is offered first (release: its traits), else the server is asked.
